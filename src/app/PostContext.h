@@ -89,6 +89,9 @@ struct CPostingState {
   int Confirmed = 0;
   int Succeeded = 0;
   int IndexStatus = 0;
+  // False when the history could not be saved after the run: the uploads are then not on
+  // record, and a front end that exits must say so rather than report success.
+  bool HistorySaved = true;
 };
 
 struct CPostContext {

@@ -68,7 +68,7 @@ int RecordPostedScoreFiles(CPostContext& ctx) {
     if (found && found->IsAddedByHand()) ctx.History.Remove(*found);
     ctx.History.AddOrReplace(*record);
   }
-  if (ctx.Hooks.SaveData) ctx.Hooks.SaveData();
+  if (ctx.Hooks.SaveData) ctx.State.HistorySaved = ctx.Hooks.SaveData();
   return 1;
 }
 
@@ -89,6 +89,7 @@ OperationResult PostGames(CPostContext& ctx, PostMode mode) {
 
   BusyScope busy(svc.Status);
   ctx.State.Confirmed = ctx.State.Succeeded = ctx.State.IndexStatus = 0;
+  ctx.State.HistorySaved = true;
   svc.Status.SendStatus("Selecting score files to post");
   CSFPtrArray list;
   // Declared after the list: destroyed before it, so no pointer into the list outlives it.

@@ -42,6 +42,7 @@ struct PostTest : ::testing::Test {
   std::string failOn;
   std::vector<int> answers;  // AskPostAnyway answers, in order; then 0
   int saves = 0;
+  bool saveOk = true;
   std::vector<std::string> files{"140105A.txt", "140106A.txt", "140107A.txt"};
   std::vector<CFormField> form;
   std::string formUrl;
@@ -96,7 +97,7 @@ struct PostTest : ::testing::Test {
     };
     h.Template.WriteResults = [](CScoreFile&, CStagingFile& page) { page.WriteLine("results"); };
     h.MakeUploader = [this] { return std::make_unique<FakeUploader>(&calls, failOn); };
-    h.SaveData = [this] { ++saves; return true; };
+    h.SaveData = [this] { ++saves; return saveOk; };
     h.GetFtpPassword = [](std::string& p) { p = "secret"; return true; };
     h.PostForm = [this](const std::string& url, const std::vector<CFormField>& f, const std::string&) {
       formUrl = url;
@@ -149,6 +150,19 @@ TEST_F(PostTest, SecondOfThreeFailsInSubdirectories) {
   EXPECT_TRUE(index.IsMonthChanged(2014, 1));
   EXPECT_TRUE(state.PostedScoreFiles.empty());
   EXPECT_EQ(env.Status.BusyCount(), 0);
+}
+
+TEST_F(PostTest, FailedHistorySaveIsKeptForTheFrontEnd) {
+  saveOk = false;
+  CPostContext ctx = Context();
+  PostGames(ctx, PostMode::PostNew);
+  EXPECT_FALSE(state.HistorySaved);
+  EXPECT_EQ(history.GetCount(), 3u) << "still in memory for a later save";
+  saveOk = true;
+  files = {"140108A.txt"};
+  CPostContext again = Context();
+  PostGames(again, PostMode::PostNew);
+  EXPECT_TRUE(state.HistorySaved) << "each run starts afresh";
 }
 
 TEST_F(PostTest, CancelAnsweredStopsTheRunWithoutSummary) {

@@ -28,8 +28,11 @@ int RunPost(const SessionOptions& options, const Args& files, bool repost) {
   if (result == OperationResult::ResultCanceled)
     status = ExitCanceled;
   else if (result == OperationResult::ResultFailed || run.Confirmed < 0 || run.Succeeded < run.Confirmed ||
-           run.IndexStatus == 2)
+           run.IndexStatus == 2 || !run.HistorySaved)
     status = ExitFailed;
+  if (!run.HistorySaved)
+    std::fprintf(stderr, "tabulonix-cli: the upload history could not be saved; "
+                         "the files posted in this run are not on record\n");
   return CTermSession::Finish(status);
 }
 
