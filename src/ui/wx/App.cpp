@@ -1,0 +1,36 @@
+#include "ui/wx/App.h"
+
+#include <wx/cmdline.h>
+
+#include "ui/wx/Shell.h"
+#include "ui/wx/WxText.h"
+
+namespace tx::wxui {
+
+CWxApp::CWxApp() = default;
+CWxApp::~CWxApp() = default;
+
+void CWxApp::OnInitCmdLine(wxCmdLineParser& parser) {
+  wxApp::OnInitCmdLine(parser);
+  parser.AddParam("setup document", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL);
+}
+
+bool CWxApp::OnCmdLineParsed(wxCmdLineParser& parser) {
+  if (parser.GetParamCount() > 0) setupFile_ = parser.GetParam(0);
+  return wxApp::OnCmdLineParsed(parser);
+}
+
+bool CWxApp::OnInit() {
+  if (!wxApp::OnInit()) return false;
+  SetAppName("Tabulonix");
+  SetVendorName("Kestrova");
+  shell_ = std::make_unique<CShell>();
+  return shell_->CreateMainWindow();
+}
+
+int CWxApp::OnExit() {
+  shell_.reset();
+  return wxApp::OnExit();
+}
+
+}  // namespace tx::wxui

@@ -1,0 +1,165 @@
+#include "ui/wx/WxUi.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/choicdlg.h>
+#include <wx/dialog.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+
+#include "scorefile/WirelessDialog.h"
+#include "ui/ConfirmModel.h"
+#include "ui/wx/WxText.h"
+
+namespace tx::wxui {
+
+std::string WxFilter(const std::string& filter) {
+  std::string f = filter;
+  while (!f.empty() && f.back() == '|') f.pop_back();
+  return f;
+}
+
+wxWindow* CWxUi::Parent() const { return parent_ ? parent_ : (wxTheApp ? wxTheApp->GetTopWindow() : nullptr); }
+
+MbAnswer CWxUi::MessageBox(const std::string& text, MbIcon icon, MbButtons buttons, int defaultButton) {
+  long style = 0;
+  switch (icon) {
+    case MbIcon::None: break;
+    case MbIcon::Error: style |= wxICON_ERROR; break;
+    case MbIcon::Warning: style |= wxICON_WARNING; break;
+    case MbIcon::Information: style |= wxICON_INFORMATION; break;
+    case MbIcon::Question: style |= wxICON_QUESTION; break;
+  }
+  const MbAnswer def = DefaultAnswer(buttons, defaultButton);
+  switch (buttons) {
+    case MbButtons::Ok: style |= wxOK; break;
+    case MbButtons::OkCancel:
+    case MbButtons::RetryCancel: style |= wxOK | wxCANCEL | (def == MbAnswer::Cancel ? wxCANCEL_DEFAULT : wxOK_DEFAULT); break;
+    case MbButtons::YesNo: style |= wxYES_NO | (def == MbAnswer::No ? wxNO_DEFAULT : wxYES_DEFAULT); break;
+    case MbButtons::YesNoCancel:
+    case MbButtons::AbortRetryIgnore:
+      style |= wxYES_NO | wxCANCEL |
+               (def == MbAnswer::Cancel || def == MbAnswer::Ignore ? wxCANCEL_DEFAULT
+                : def == MbAnswer::No || def == MbAnswer::Retry  ? wxNO_DEFAULT
+                                                                  : wxYES_DEFAULT);
+      break;
+  }
+  if (icon == MbIcon::None) style |= wxICON_NONE;
+  wxMessageDialog box(Parent(), Wx(text), "Tabulonix", style);
+  if (buttons == MbButtons::RetryCancel) box.SetOKCancelLabels("&Retry", "Cancel");
+  if (buttons == MbButtons::AbortRetryIgnore) box.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
+  const int rc = box.ShowModal();
+  switch (buttons) {
+    case MbButtons::Ok: return MbAnswer::Ok;
+    case MbButtons::OkCancel: return rc == wxID_OK ? MbAnswer::Ok : MbAnswer::Cancel;
+    case MbButtons::RetryCancel: return rc == wxID_OK ? MbAnswer::Retry : MbAnswer::Cancel;
+    case MbButtons::YesNo: return rc == wxID_YES ? MbAnswer::Yes : MbAnswer::No;
+    case MbButtons::YesNoCancel: return rc == wxID_YES ? MbAnswer::Yes : rc == wxID_NO ? MbAnswer::No : MbAnswer::Cancel;
+    case MbButtons::AbortRetryIgnore:
+      return rc == wxID_YES ? MbAnswer::Abort : rc == wxID_NO ? MbAnswer::Retry : MbAnswer::Ignore;
+  }
+  return MbAnswer::Cancel;
+}
+
+std::optional<std::string> CWxUi::AskSaveFileName(const SaveFileQuestion& q) {
+  wxFileDialog dlg(Parent(), "Save As", Wx(q.InitialFolder), Wx(q.ProposedName), Wx(WxFilter(q.Filter)),
+                   wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  if (dlg.ShowModal() != wxID_OK) return std::nullopt;
+  std::string path = Utf8(dlg.GetPath());
+  // The default extension, as the system's dialog adds it to a name without one.
+  if (!q.DefaultExtension.empty() && path.find('.', path.find_last_of('/') + 1) == std::string::npos)
+    path += "." + q.DefaultExtension;
+  return path;
+}
+
+FileDialogResult CWxUi::AskOpenFiles(const FileDialogRequest& r) {
+  long style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
+  if (r.MultiSelect) style |= wxFD_MULTIPLE;
+  wxFileDialog dlg(Parent(), Wx(r.Title.empty() ? std::string("Open") : r.Title), Wx(r.InitialFolder),
+                   Wx(r.InitialName), Wx(WxFilter(r.Filter)), style);
+  if (r.FilterIndex > 0) dlg.SetFilterIndex(r.FilterIndex - 1);
+  FileDialogResult out;
+  if (dlg.ShowModal() != wxID_OK) return out;
+  out.Ok = true;
+  wxArrayString paths;
+  if (r.MultiSelect)
+    dlg.GetPaths(paths);
+  else
+    paths.Add(dlg.GetPath());
+  for (const wxString& p : paths) out.Paths.push_back(Utf8(p));
+  out.FilterIndex = dlg.GetFilterIndex() + 1;
+  return out;
+}
+
+PostAnywayAnswer CWxUi::AskPostAnyway(const std::string& message) {
+  wxDialog dlg(Parent(), wxID_ANY, "Tabulonix");
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(dlg.CreateTextSizer(Wx(message)), 0, wxALL, 12);
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  const struct {
+    PostAnywayAnswer answer;
+    const char* label;
+  } buttons[] = {{PostAnywayAnswer::Yes, "&Yes"},
+                 {PostAnywayAnswer::YesToAll, "Yes to &All"},
+                 {PostAnywayAnswer::No, "&No"},
+                 {PostAnywayAnswer::Cancel, "Cancel"}};
+  wxButton* no = nullptr;
+  for (const auto& b : buttons) {
+    auto* button = new wxButton(&dlg, int(b.answer), b.label);
+    button->Bind(wxEVT_BUTTON, [&dlg, a = b.answer](wxCommandEvent&) { dlg.EndModal(int(a)); });
+    if (b.answer == PostAnywayAnswer::No) no = button;
+    row->Add(button, 0, wxLEFT, 6);
+  }
+  top->Add(row, 0, wxALIGN_RIGHT | wxALL, 12);
+  dlg.SetSizerAndFit(top);
+  dlg.SetEscapeId(int(PostAnywayAnswer::Cancel));
+  no->SetDefault();
+  no->SetFocus();
+  const int rc = dlg.ShowModal();
+  for (const auto& b : buttons)
+    if (rc == int(b.answer)) return b.answer;
+  return PostAnywayAnswer::Cancel;
+}
+
+WirelessAnswer CWxUi::WirelessDatabase(CWirelessDialogModel& model) {
+  wxMessageDialog box(Parent(), Wx(model.Message + "\n\n" + model.Path), "Tabulonix",
+                      wxYES_NO | (model.IsWarning() ? wxICON_WARNING : wxICON_ERROR));
+  box.SetYesNoLabels("&Try Again", "&Omit Data");
+  if (box.ShowModal() != wxID_YES) return WirelessAnswer::OmitData;
+  model.TryAgain(model.Path);
+  return WirelessAnswer::TryAgain;
+}
+
+ConfirmAnswer CWxUi::ConfirmPosting(CConfirmModel& model) {
+  wxArrayString rows;
+  wxArrayInt checked;
+  for (size_t i = 0; i < model.RowCount(); ++i) {
+    std::string line;
+    for (int c = 0; c < CConfirmModel::ColumnCount; ++c) {
+      if (c == CConfirmModel::HandRecordsColumn) continue;
+      const std::string cell = model.CellText(i, c);
+      if (cell.empty()) continue;
+      if (!line.empty()) line += "  ";
+      line += cell;
+    }
+    rows.Add(Wx(line));
+    if (model.IsChecked(i)) checked.Add(int(i));
+  }
+  wxMultiChoiceDialog dlg(Parent(), "Check the score files to post.", Wx(model.Title()), rows);
+  dlg.SetSelections(checked);
+  if (dlg.ShowModal() != wxID_OK) {
+    model.Cancel();
+    return ConfirmAnswer::Cancel;
+  }
+  const wxArrayInt chosen = dlg.GetSelections();
+  model.CheckAll(false);
+  for (int i : chosen) model.SetChecked(size_t(i), true);
+  if (!model.IsOkEnabled()) {
+    model.Cancel();
+    return ConfirmAnswer::Cancel;
+  }
+  return ConfirmAnswer::Ok;
+}
+
+}  // namespace tx::wxui
