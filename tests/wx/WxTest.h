@@ -2,10 +2,17 @@
 // Helpers for the desktop program's tests: they run inside a wx application on a private X
 // server (see WxTestMain.cpp); every wait is bounded.
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/msgdlg.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include <chrono>
+#include <deque>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace tx::test {
 
@@ -26,5 +33,85 @@ inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) 
 inline void PumpFor(int ms) {
   PumpUntil([] { return false; }, ms);
 }
+
+// The modal dialog on top, if any.
+inline wxDialog* TopModalDialog() {
+  wxDialog* found = nullptr;
+  for (wxWindow* w : wxTopLevelWindows)
+    if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal() && d->IsShown()) found = d;
+  return found;
+}
+
+// Presses a button of a dialog as a click does (the dialog's own handlers run).
+inline void Click(wxWindow* button) {
+  wxCommandEvent e(wxEVT_BUTTON, button->GetId());
+  e.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(e);
+}
+inline void Click(wxWindow* parent, int id) {
+  if (wxWindow* b = parent->FindWindow(id)) Click(b);
+}
+
+// Answers the modal dialogs that come up, in order, with the queued functions (each must end
+// its dialog). A dialog nobody expected is recorded and closed with Cancel after a while, so a
+// test never hangs on one.
+class DialogAnswerer {
+ public:
+  using Answer = std::function<void(wxDialog&)>;
+  DialogAnswerer() {
+    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Poll(); });
+    timer_.Start(20);
+  }
+  ~DialogAnswerer() { timer_.Stop(); }
+  void Then(Answer answer) { answers_.push_back(std::move(answer)); }
+  // Presses the button with this id in the next dialog.
+  void ThenClick(int id) {
+    Then([id](wxDialog& d) {
+      if (wxWindow* b = d.FindWindow(id)) Click(b);
+      else d.EndModal(id);
+    });
+  }
+  bool Done() const { return answers_.empty(); }
+  // Titles of the dialogs answered or closed, and their message when they had one.
+  std::vector<std::string> Seen;
+  int Unexpected = 0;
+
+ private:
+  void Poll() {
+    wxDialog* d = TopModalDialog();
+    if (!d || d == busy_) return;
+    if (answers_.empty()) {
+      if (d != waiting_) {
+        waiting_ = d;
+        since_ = std::chrono::steady_clock::now();
+      } else if (std::chrono::steady_clock::now() - since_ > std::chrono::seconds(3)) {
+        ++Unexpected;
+        Seen.push_back(Describe(*d));
+        waiting_ = nullptr;
+        d->EndModal(wxID_CANCEL);
+      }
+      return;
+    }
+    Answer a = std::move(answers_.front());
+    answers_.pop_front();
+    Seen.push_back(Describe(*d));
+    busy_ = d;
+    a(*d);
+    busy_ = nullptr;
+  }
+  static std::string Describe(wxDialog& d) {
+    std::string s = d.GetTitle().utf8_string();
+    wxString message;
+    if (auto* m = dynamic_cast<wxMessageDialogBase*>(&d)) message = m->GetMessage();
+    if (!message.empty()) s += ": " + message.utf8_string();
+    return s;
+  }
+
+  wxTimer timer_;
+  std::deque<Answer> answers_;
+  wxDialog* busy_ = nullptr;
+  wxDialog* waiting_ = nullptr;
+  std::chrono::steady_clock::time_point since_;
+};
 
 }  // namespace tx::test

@@ -25,7 +25,12 @@ bool CWxApp::OnInit() {
   SetAppName("Tabulonix");
   SetVendorName("Kestrova");
   shell_ = std::make_unique<CShell>();
-  return shell_->CreateMainWindow();
+  std::optional<std::filesystem::path> file;
+  if (!setupFile_.empty()) file = std::filesystem::path(Utf8(setupFile_));
+  if (shell_->Start(file)) return true;
+  // The exit step still runs when the start-up ends early.
+  shell_.reset();
+  return false;
 }
 
 int CWxApp::OnExit() {

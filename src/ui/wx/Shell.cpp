@@ -1,5 +1,13 @@
 #include "ui/wx/Shell.h"
 
+#include <wx/utils.h>
+
+#include "net/GetURL.h"
+#include "platform/Encoding.h"
+#include "shell/TabulonixApp.h"
+#include "ui/IdentifyModel.h"
+#include "ui/wx/AppCommands.h"
+#include "ui/wx/BrowserView.h"
 #include "ui/wx/MainFrame.h"
 
 namespace tx::wxui {
@@ -20,24 +28,63 @@ CShell::CShell(const Places& places)
   status_.SetUiThread();
   status_.SetSink(&sink_);
   ConnectLastStatus(*log_, status_);
+  CFrontEnd frontEnd;
+  frontEnd.Navigate = [this](const std::string& url) { Navigate(url); };
+  frontEnd.Beep = [] { wxBell(); };
+  app_ = std::make_unique<CTabulonixApp>(services_, std::move(frontEnd));
+  commands_ = std::make_unique<CAppCommands>(*app_);
+  ui_.SetProfile(&profile_);
+  ui_.FetchIdentifyText = [this](const CIdentifyModel& model) -> std::optional<std::string> {
+    const CSetup& setup = app_->Setup();
+    std::string body;
+    if (!Succeeded(GetURL(services_, model.FetchAddress(setup.WebsiteUrl, setup.WebsiteScoreFileDirectory), body)))
+      return std::nullopt;
+    return SanitizeUtf8(std::string_view(body).substr(0, body.find('\0')));
+  };
 }
 
 CShell::~CShell() {
   if (frame_) frame_->Destroy();
+  Exit();
+  app_.reset();
   status_.SetSink(nullptr);
   log_->SetViewer({});
 }
 
+bool CShell::Start(const std::optional<std::filesystem::path>& setupFile) {
+  if (!app_->InitData(setupFile)) return false;
+  if (!CreateMainWindow()) return false;
+  // The window is on screen before the check, so its message has a parent.
+  if (!app_->CheckDealwright()) {
+    frame_->Close(true);
+    return false;
+  }
+  app_->TestDataProtection();
+  app_->OfferImport();
+  return true;
+}
+
 bool CShell::CreateMainWindow() {
-  frame_ = new CMainFrame(services_, sink_, nullptr);
+  frame_ = new CMainFrame(services_, sink_, commands_.get());
   frame_->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
-    if (e.GetEventObject() == frame_) frame_ = nullptr;
+    if (e.GetEventObject() == frame_) {
+      frame_ = nullptr;
+      ui_.SetParent(nullptr);
+    }
     e.Skip();
   });
   ui_.SetParent(frame_);
   frame_->Show();
   frame_->Update();
   return true;
+}
+
+void CShell::Exit() {
+  if (app_) app_->ExitInstance();
+}
+
+void CShell::Navigate(const std::string& url) {
+  if (frame_) frame_->View()->Navigate(url);
 }
 
 }  // namespace tx::wxui

@@ -1,6 +1,7 @@
 #pragma once
 // Everything the desktop program is made of, in the order it is built: profile, logfile,
-// status channel with the window's sink, message boxes, services and the main window.
+// status channel with the window's sink, message boxes, services, the application object and
+// the main window; and the start-up steps that bring them up.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -12,13 +13,18 @@
 #include "ui/wx/StatusWindow.h"
 #include "ui/wx/WxUi.h"
 
+namespace tx {
+class CTabulonixApp;
+}
+
 namespace tx::wxui {
 
 class CMainFrame;
+class CAppCommands;
 
 class CShell {
  public:
-  // profileFile / logFolder: where the settings and the logfile live (defaults when empty).
+  // Where the settings and the logfile live (defaults when empty).
   struct Places {
     std::optional<std::filesystem::path> ProfileFile;
     std::optional<std::filesystem::path> LogFolder;
@@ -28,19 +34,33 @@ class CShell {
   CShell(const CShell&) = delete;
   CShell& operator=(const CShell&) = delete;
 
+  // The start-up steps: upload history and the setup document (the named one, or a new one),
+  // the main window shown, the Dealwright check, the data-protection test and the import
+  // offer. False when the program must end (the window is gone then).
+  bool Start(const std::optional<std::filesystem::path>& setupFile);
   // Creates and shows the main window; false when it could not be made.
   bool CreateMainWindow();
+  // The exit step (temporary files, logfile trim); runs once.
+  void Exit();
+
   CMainFrame* Frame() const { return frame_; }
   Services& Svc() { return services_; }
   CWxStatusSink& Sink() { return sink_; }
+  CWxUi& Ui() { return ui_; }
+  CTabulonixApp& App() { return *app_; }
+  CAppCommands& Commands() { return *commands_; }
 
  private:
+  void Navigate(const std::string& url);
+
   CProfile profile_;
   std::unique_ptr<CLogfile> log_;
   CWxStatusSink sink_;
   CStatusChannel status_;
   CWxUi ui_;
   Services services_;
+  std::unique_ptr<CTabulonixApp> app_;
+  std::unique_ptr<CAppCommands> commands_;
   CMainFrame* frame_ = nullptr;
 };
 

@@ -6,10 +6,13 @@
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+// after msgdlg.h, which it builds on
+#include <wx/generic/msgdlgg.h>
 #include <wx/sizer.h>
 
 #include "scorefile/WirelessDialog.h"
 #include "ui/ConfirmModel.h"
+#include "ui/wx/IdentifyDlg.h"
 #include "ui/wx/WxText.h"
 
 namespace tx::wxui {
@@ -46,7 +49,8 @@ MbAnswer CWxUi::MessageBox(const std::string& text, MbIcon icon, MbButtons butto
       break;
   }
   if (icon == MbIcon::None) style |= wxICON_NONE;
-  wxMessageDialog box(Parent(), Wx(text), "Tabulonix", style);
+  // The generic box: a dialog of wx's own, so Enter, Escape and the tests reach its buttons.
+  wxGenericMessageDialog box(Parent(), Wx(text), "Tabulonix", style);
   if (buttons == MbButtons::RetryCancel) box.SetOKCancelLabels("&Retry", "Cancel");
   if (buttons == MbButtons::AbortRetryIgnore) box.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
   const int rc = box.ShowModal();
@@ -160,6 +164,14 @@ ConfirmAnswer CWxUi::ConfirmPosting(CConfirmModel& model) {
     return ConfirmAnswer::Cancel;
   }
   return ConfirmAnswer::Ok;
+}
+
+IdentifyAnswer CWxUi::IdentifyScoreFile(CIdentifyValues& values) {
+  CIdentifyDlg dlg(Parent(), values, profile_, FetchIdentifyText);
+  const int rc = dlg.ShowModal();
+  if (rc == int(IdentifyAnswer::Ok)) return IdentifyAnswer::Ok;
+  if (rc == int(IdentifyAnswer::Skip)) return IdentifyAnswer::Skip;
+  return IdentifyAnswer::Cancel;
 }
 
 }  // namespace tx::wxui

@@ -1,10 +1,17 @@
 #pragma once
-// The core's questions as wx message boxes and file dialogs. The dialogs of their own
-// (Identify Score File and the like) come in later; until then the questions that need one
-// are asked in a plain form that still lets the user answer.
+// The core's questions as the desktop program's message boxes, file pickers and dialogs.
 #include <wx/window.h>
 
+#include <functional>
+#include <optional>
+#include <string>
+
 #include "status/Ui.h"
+
+namespace tx {
+class CIdentifyModel;
+class CProfile;
+}  // namespace tx
 
 namespace tx::wxui {
 
@@ -13,6 +20,11 @@ class CWxUi : public IUi {
   // parent: the window the boxes belong to; null means the application's top window.
   explicit CWxUi(wxWindow* parent = nullptr) : parent_(parent) {}
   void SetParent(wxWindow* parent) { parent_ = parent; }
+  // Where the dialogs keep their placements.
+  void SetProfile(CProfile* profile) { profile_ = profile; }
+  // View File of Identify Score File for a file whose contents were released: its text
+  // fetched again, nothing when the fetch failed.
+  std::function<std::optional<std::string>(const CIdentifyModel&)> FetchIdentifyText;
 
   MbAnswer MessageBox(const std::string& text, MbIcon icon, MbButtons buttons, int defaultButton) override;
   std::optional<std::string> AskSaveFileName(const SaveFileQuestion& question) override;
@@ -20,10 +32,12 @@ class CWxUi : public IUi {
   PostAnywayAnswer AskPostAnyway(const std::string& message) override;
   WirelessAnswer WirelessDatabase(CWirelessDialogModel& model) override;
   ConfirmAnswer ConfirmPosting(CConfirmModel& model) override;
+  IdentifyAnswer IdentifyScoreFile(CIdentifyValues& values) override;
 
  private:
   wxWindow* Parent() const;
   wxWindow* parent_;
+  CProfile* profile_ = nullptr;
 };
 
 // "Text (*.txt)|*.txt|All|*.*||" in the wx form (no closing bars).
