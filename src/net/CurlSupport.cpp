@@ -6,12 +6,18 @@
 #include <mutex>
 
 #include "net/TBSession.h"
+#include "platform/TrustStore.h"
 
 namespace tx {
 
 void EnsureCurlReady() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+void ApplyTrustStore(CURL* handle) {
+  if (std::string bundle = CaBundleOverride(); !bundle.empty())
+    curl_easy_setopt(handle, CURLOPT_CAINFO, bundle.c_str());
 }
 
 void CCurlTrace::Install(CURL* handle) {

@@ -16,6 +16,8 @@ class CTBSession;
 
 // curl_global_init, once per process.
 void EnsureCurlReady();
+// The trust store for https and ftps on a new handle (TABULONIX_CA_BUNDLE when set).
+void ApplyTrustStore(CURL* handle);
 
 // One FTP command and the server's complete reply to it.
 struct FtpExchange {

@@ -59,8 +59,11 @@ int CFTPWorker::Login() {
     WipeString(password);
     return 0;
   }
+  // Active data connections under TLS stall with the servers tried, so FTPS always goes passive.
+  const bool passive = settings_.PassiveFtp || endpoint_.Secure;
   services_.Status.StatusPrintf("Opening FTP connection: host=%s user=%s mode=%s", settings_.FtpServer,
-                                settings_.FtpUser, settings_.PassiveFtp ? "passive" : "non-passive");
+                                settings_.FtpUser, passive ? "passive" : "non-passive");
+  if (passive != settings_.PassiveFtp) Status("FTP over TLS uses passive mode; the non-passive setting is not used");
   auto fail = [&](const CInternetException& e) {
     WipeString(password);
     ReportException(services_, e, "CFTPWorker::Login");
@@ -86,13 +89,15 @@ int CFTPWorker::Login() {
   curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_TIME, 60L);
   curl_easy_setopt(handle_, CURLOPT_TCP_KEEPALIVE, 1L);
-  if (!settings_.PassiveFtp) curl_easy_setopt(handle_, CURLOPT_FTPPORT, "-");
+  if (!passive) curl_easy_setopt(handle_, CURLOPT_FTPPORT, "-");
   if (endpoint_.Secure && !ConfigureTls()) return fail(CInternetException(err::InternetSecureFailure));
 
   ResetOperation();
   curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L);
   CURLcode rc = Perform();
-  if (endpoint_.Secure && rc == CURLE_PEER_FAILED_VERIFICATION) rc = RetryWithTrust();
+  if (endpoint_.Secure && rc == CURLE_PEER_FAILED_VERIFICATION && tls_.Rejected()) rc = RetryWithTrust();
+  if (rc != CURLE_OK && endpoint_.Secure && tls_.Rejected())
+    return fail(CInternetException(err::InternetExtendedError, CertificateRefusal()));
   if (rc != CURLE_OK) return fail(LastError(rc));
   char* entry = nullptr;
   if (curl_easy_getinfo(handle_, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry && *entry == '/')
@@ -198,7 +203,8 @@ CFTPWorker::Path CFTPWorker::Resolve(std::string_view remote) const {
 }
 
 std::string CFTPWorker::DirUrl(const Path& dir) const {
-  std::string url = (endpoint_.Secure ? "ftp://" : "ftp://") + endpoint_.Host + ":" +
+  // TLS is asked for with AUTH TLS on the plain port (explicit FTPS), so the scheme stays ftp.
+  std::string url = "ftp://" + endpoint_.Host + ":" +
                     std::to_string(endpoint_.Port) + "/";
   if (dir.Absolute) url += "%2F";
   for (const auto& part : dir.Parts) url += Escape(handle_, part) + "/";

@@ -12,6 +12,7 @@
 
 #include "net/CurlSupport.h"
 #include "net/FtpSettings.h"
+#include "net/TlsCertificate.h"
 
 namespace tx {
 
@@ -82,7 +83,11 @@ class CFTPWorker {
   CInternetException LastError(CURLcode rc) const;
   void CloseHandle();
   bool ConfigureTls();
+  // After a handshake the certificate check stopped: asks the user, remembers a trusted
+  // fingerprint for the host and connects again. The verification failure when not trusted.
   CURLcode RetryWithTrust();
+  // Why the login stopped at the certificate, for the user.
+  std::string CertificateRefusal() const;
   // Index of the next transcript entry, to look at one operation's commands afterwards.
   size_t Mark() const { return trace_.Exchanges().size(); }
   int VerifyDirectory(const Path& dir);
@@ -99,7 +104,7 @@ class CFTPWorker {
   char errorBuffer_[CURL_ERROR_SIZE] = {};
   std::string entryPath_ = "/";
   Path cwd_;
-  std::string pinnedFingerprint_;  // FTPS: the certificate the user trusted for this host
+  CCertificateCheck tls_;  // FTPS: trust store, host name and the fingerprint the user trusted
   std::vector<std::string> quote_, prequote_;
   struct curl_slist* quoteList_ = nullptr;
   struct curl_slist* prequoteList_ = nullptr;

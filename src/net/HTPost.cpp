@@ -199,6 +199,7 @@ uint32_t CHTPost::Run() {
     errorText_ = GetErrorText(err::InternetOutOfHandles);
     return finish(Outcome::Failed);
   }
+  ApplyTrustStore(h);
   if (!status.IsNotCanceled(true)) return finish(Outcome::Canceled);
 
   state.Handle = h;

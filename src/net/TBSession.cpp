@@ -46,7 +46,9 @@ void CTBSession::StatusCallback(int code) {
 
 CURL* CTBSession::CreateHandle() {
   CURL* h = curl_easy_init();
-  if (h) StatusCallback(HandleCreated);
+  if (!h) return nullptr;
+  ApplyTrustStore(h);
+  StatusCallback(HandleCreated);
   return h;
 }
 

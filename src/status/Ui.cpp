@@ -82,3 +82,45 @@ void CRecordingUi::Clear() {
 }
 
 }  // namespace tx
+
+namespace tx {
+
+namespace {
+std::string HexDigits(const std::string& fp) {
+  std::string out;
+  for (char c : fp) {
+    if (c >= 'a' && c <= 'f') c = char(c - 'a' + 'A');
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) out += c;
+  }
+  return out;
+}
+}  // namespace
+
+bool SameFingerprint(const std::string& a, const std::string& b) {
+  const std::string da = HexDigits(a);
+  return !da.empty() && da == HexDigits(b);
+}
+
+std::string CertificateQuestionText(const CertificateQuestion& q) {
+  std::string text;
+  if (!q.PreviousFingerprint.empty()) {
+    text = "WARNING: the certificate of " + q.Host +
+           " has CHANGED since you trusted it. This is expected when the site renewed its "
+           "certificate, but it can also mean that someone is intercepting the connection. "
+           "Check the new fingerprint with your website host before you accept it.\r\n\r\n"
+           "Fingerprint trusted before: " + q.PreviousFingerprint + "\r\n\r\n";
+  } else {
+    text = "The security certificate of " + q.Host + " could not be verified";
+    text += q.Problem.empty() ? "." : ": " + q.Problem + ".";
+    text += "\r\n\r\n";
+  }
+  text += "Subject: " + q.Subject + "\r\n";
+  text += "Issuer: " + q.Issuer + "\r\n";
+  text += "Valid from " + q.ValidFrom + " until " + q.ValidUntil + "\r\n";
+  text += "SHA-256 fingerprint: " + q.Fingerprint + "\r\n\r\n";
+  text += "Trust this certificate for " + q.Host +
+          " and remember it? Nothing, not even the user name, is sent until you accept.";
+  return text;
+}
+
+}  // namespace tx

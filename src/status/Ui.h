@@ -39,6 +39,22 @@ enum class IdentifyAnswer : int { Ok = 1, Skip = 1088, Cancel = 2 };
 // The wireless database dialog's endings.
 enum class WirelessAnswer : int { TryAgain = 1, OmitData = 2 };
 class CConfirmModel;
+// ---- transfer: a server certificate that did not verify
+struct CertificateQuestion {
+  std::string Host;         // as the setup names it, e.g. "ftps://ftp.example.org"
+  std::string Subject;
+  std::string Issuer;
+  std::string ValidFrom;
+  std::string ValidUntil;
+  std::string Fingerprint;  // SHA-256, "AB:CD:..."
+  std::string Problem;      // why it did not verify
+  // The fingerprint trusted before for this host; set when the certificate has changed.
+  std::string PreviousFingerprint;
+};
+// The question as one text, the same in every front end.
+std::string CertificateQuestionText(const CertificateQuestion& question);
+// Fingerprints compare without regard to case or separators; an empty one matches nothing.
+bool SameFingerprint(const std::string& a, const std::string& b);
 // ---- history: how the Confirm Posting dialog ended
 enum class ConfirmAnswer { Ok = 1, Cancel = 2 };
 
@@ -108,6 +124,14 @@ class IUi {
   virtual ConfirmAnswer ConfirmPosting(CConfirmModel& model) {
     (void)model;
     return ConfirmAnswer::Ok;
+  }
+
+  // ---- transfer
+  // Whether to trust a server certificate that did not verify (and remember it for the host).
+  // Nothing is sent to the server unless the answer is true; the default answer is No.
+  virtual bool AskTrustCertificate(const CertificateQuestion& question) {
+    (void)question;
+    return false;
   }
 };
 
@@ -194,6 +218,25 @@ class CRecordingUi : public IUi {
   ConfirmAnswer ConfirmPosting(CConfirmModel& model) override {
     return OnConfirmPosting ? OnConfirmPosting(model) : IUi::ConfirmPosting(model);
   }
+
+  // ---- transfer: scripted certificate answers; every question is kept.
+ public:
+  std::function<bool(const CertificateQuestion&)> OnAskTrustCertificate;
+  bool AskTrustCertificate(const CertificateQuestion& question) override {
+    {
+      std::lock_guard lock(certMutex_);
+      certQuestions_.push_back(question);
+    }
+    return OnAskTrustCertificate ? OnAskTrustCertificate(question) : IUi::AskTrustCertificate(question);
+  }
+  std::vector<CertificateQuestion> CertificateQuestions() const {
+    std::lock_guard lock(certMutex_);
+    return certQuestions_;
+  }
+
+ private:
+  mutable std::mutex certMutex_;
+  std::vector<CertificateQuestion> certQuestions_;
 };
 
 }  // namespace tx

@@ -173,6 +173,24 @@ PostAnywayAnswer CTermUi::AskPostAnyway(const std::string& message) {
                                  int(PostAnywayAnswer::No)));
 }
 
+bool CTermUi::AskTrustCertificate(const CertificateQuestion& question) {
+  std::lock_guard lock(mutex_);
+  std::fprintf(stderr, "warning: %s\n", ForTerminal(CertificateQuestionText(question)).c_str());
+  if (options_.TrustCertificate) {
+    if (options_.TrustFingerprint.empty() || SameFingerprint(options_.TrustFingerprint, question.Fingerprint)) {
+      std::fprintf(stderr, "(answered Yes: --trust-certificate)\n");
+      return true;
+    }
+    std::fprintf(stderr, "(answered No: --trust-certificate names another fingerprint)\n");
+    return false;
+  }
+  if (!interactive_) {
+    std::fprintf(stderr, "(answered No; --trust-certificate=FINGERPRINT accepts it)\n");
+    return false;
+  }
+  return Choose("Yes/[No]?", {{"yes", 1}, {"no", 0}}, 0) == 1;
+}
+
 // ---- status sink
 
 CTermSink::CTermSink() : progressTerminal_(StderrIsTerminal()) { std::signal(SIGINT, OnInterrupt); }

@@ -23,6 +23,10 @@ struct TermOptions {
   bool Import = false;       // agree to import the previous version's setup
   bool Interactive = false;  // read answers from standard input even when it is no terminal
   bool EraseHistory = false; // agree to erase the upload history
+  // Trust a server certificate that did not verify: any one shown, or only the one with this
+  // fingerprint when set.
+  bool TrustCertificate = false;
+  std::string TrustFingerprint;
   // Files for the open-file question of Post... (the command line's FILE arguments).
   std::vector<std::string> OpenFiles;
 };
@@ -38,6 +42,7 @@ class CTermUi : public IUi {
   IdentifyAnswer IdentifyScoreFile(CIdentifyValues& values) override;
   WirelessAnswer WirelessDatabase(CWirelessDialogModel& model) override;
   ConfirmAnswer ConfirmPosting(CConfirmModel& model) override;
+  bool AskTrustCertificate(const CertificateQuestion& question) override;
 
   bool Interactive() const { return interactive_; }
   // Answers Confirm Posting in place of the user (command-line choices); null: ask.

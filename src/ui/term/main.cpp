@@ -43,6 +43,10 @@ const char* kUsage =
     "  --convert            convert an older setup document without asking\n"
     "  --import             import the previous version's setup without asking\n"
     "  --interactive        read answers from standard input even when it is not a terminal\n"
+    "  --trust-certificate[=FINGERPRINT]\n"
+    "                       trust an ftps:// server's certificate that does not verify (only\n"
+    "                       the one with this SHA-256 fingerprint when given) and remember it;\n"
+    "                       without it the question is asked, or answered No\n"
     "  --help               show this help\n"
     "  --version            show the program's version\n"
     "\n"
@@ -89,6 +93,13 @@ int main(int argc, char** argv) {
       options.Term.Import = true;
     } else if (arg == "--interactive") {
       options.Term.Interactive = true;
+    } else if (arg == "--trust-certificate") {
+      options.Term.TrustCertificate = true;
+    } else if (TakeValue(arg, "--trust-certificate", value)) {
+      if (value.find_first_not_of("0123456789abcdefABCDEF:") != std::string::npos || value.size() < 64)
+        return UsageError("--trust-certificate takes a SHA-256 fingerprint such as AB:CD:...");
+      options.Term.TrustCertificate = true;
+      options.Term.TrustFingerprint = value;
     } else {
       return UsageError("unknown option '" + arg + "'");
     }

@@ -135,6 +135,11 @@ WirelessAnswer CWxUi::WirelessDatabase(CWirelessDialogModel& model) {
   return WirelessAnswer::TryAgain;
 }
 
+bool CWxUi::AskTrustCertificate(const CertificateQuestion& question) {
+  // No is the default: Enter alone must not trust a certificate.
+  return MessageBox(CertificateQuestionText(question), MbIcon::Warning, MbButtons::YesNo, 1) == MbAnswer::Yes;
+}
+
 ConfirmAnswer CWxUi::ConfirmPosting(CConfirmModel& model) {
   wxArrayString rows;
   wxArrayInt checked;

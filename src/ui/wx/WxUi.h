@@ -33,6 +33,7 @@ class CWxUi : public IUi {
   WirelessAnswer WirelessDatabase(CWirelessDialogModel& model) override;
   ConfirmAnswer ConfirmPosting(CConfirmModel& model) override;
   IdentifyAnswer IdentifyScoreFile(CIdentifyValues& values) override;
+  bool AskTrustCertificate(const CertificateQuestion& question) override;
 
  private:
   wxWindow* Parent() const;

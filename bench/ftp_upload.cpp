@@ -1,0 +1,125 @@
+// FTP upload through CFTPWorker against a local pyftpdlib:
+//   bench_ftp_upload [MIB] [FILES]
+// 1. one file of MIB MiB (default 50): the worker's time (login, upload, quit) as a ratio to
+//    `curl -T` of the same file in the same run, best of three each, taken in turn;
+// 2. FILES files of 3 KB (default 200) in one login: the time, and the FTP commands per file
+//    from the server's command log.
+// Starts and stops its own server; prints the figures.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Servers.h"
+#include "TestEnv.h"
+#include "net/FTPWorker.h"
+#include "platform/Process.h"
+#include "store/Password.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+void WriteRandom(const fs::path& path, size_t bytes) {
+  std::mt19937_64 rng(42);
+  std::vector<uint64_t> block(1 << 16);
+  std::ofstream out(path, std::ios::binary);
+  for (size_t done = 0; done < bytes;) {
+    for (auto& w : block) w = rng();
+    size_t n = std::min(bytes - done, block.size() * sizeof(uint64_t));
+    out.write(reinterpret_cast<const char*>(block.data()), std::streamsize(n));
+    done += n;
+  }
+}
+
+bool RunCurl(const fs::path& file, const std::string& url) {
+  tx::CProcess p;
+  tx::ProcessOptions o;
+  if (tx::StartProcess({"curl", "-s", "-S", "-T", file.string(), url}, o, p) != 0) return false;
+  tx::WaitResult r = p.Wait(-1);
+  return r.Finished && r.ExitCode == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const size_t mib = argc > 1 ? size_t(std::atoi(argv[1])) : 50;
+  const int files = argc > 2 ? std::atoi(argv[2]) : 200;
+  tx::test::TestEnv env;
+  tx::test::FtpServer ftp({.maxSeconds = 900});
+
+  tx::FtpSettings s;
+  s.FtpServer = ftp.HostPort();
+  s.FtpUser = "club";
+  s.PassiveFtp = true;
+  s.FtpPasswordScheme = tx::MachinePasswordSchemeId;
+  uint32_t error = 0;
+  if (!tx::Encrypt("secret", tx::MachinePasswordSchemeId, s.FtpPassword, error)) {
+    std::fprintf(stderr, "cannot protect the password: error %u\n", error);
+    return 1;
+  }
+
+  const fs::path big = env.Dir("local") / "big.bin";
+  WriteRandom(big, mib << 20);
+  double bestCurl = 1e9, bestWorker = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    auto t = Clock::now();
+    if (!RunCurl(big, "ftp://club:secret@" + ftp.HostPort() + "/curl.bin")) {
+      std::fprintf(stderr, "curl -T failed\n");
+      return 1;
+    }
+    bestCurl = std::min(bestCurl, Seconds(t));
+    t = Clock::now();
+    {
+      tx::CFTPWorker w(env.Svc, s);
+      if (!w.UploadFile(big.string(), "worker.bin")) {
+        std::fprintf(stderr, "worker upload failed\n");
+        return 1;
+      }
+    }
+    bestWorker = std::min(bestWorker, Seconds(t));
+  }
+  if (fs::file_size(ftp.Root() / "worker.bin") != (mib << 20)) {
+    std::fprintf(stderr, "worker upload has the wrong size\n");
+    return 1;
+  }
+  std::printf("upload of %zu MiB: worker %.3f s, curl -T %.3f s, ratio %.2f (target <= 1.2)\n", mib, bestWorker,
+              bestCurl, bestWorker / bestCurl);
+
+  std::vector<fs::path> small;
+  std::string body(3 * 1024, 'x');
+  for (int i = 0; i < files; ++i) small.push_back(env.WriteFile("small/p" + std::to_string(i) + ".htm", body));
+  ftp.WaitIdle();
+  ftp.ClearLog();
+  auto t = Clock::now();
+  {
+    tx::CFTPWorker w(env.Svc, s);
+    if (!w.Login()) return 1;
+    for (int i = 0; i < files; ++i)
+      if (!w.UploadFile(small[size_t(i)].string(), "site/2026/p" + std::to_string(i) + ".htm")) return 1;
+  }
+  const double smallTime = Seconds(t);
+  ftp.WaitIdle();
+  const std::vector<std::string> commands = ftp.Commands();
+  std::printf("%d files of 3 KB in one login: %.3f s (%.1f ms per file), %zu FTP commands, %.2f per file\n", files,
+              smallTime, smallTime * 1000 / files, commands.size(), double(commands.size()) / files);
+  std::vector<std::pair<std::string, int>> verbs;
+  for (const auto& c : commands) {
+    std::string v = c.substr(0, c.find(' '));
+    auto it = std::find_if(verbs.begin(), verbs.end(), [&](const auto& p) { return p.first == v; });
+    if (it == verbs.end()) verbs.push_back({v, 1});
+    else ++it->second;
+  }
+  std::printf("commands:");
+  for (const auto& [v, n] : verbs) std::printf(" %s=%d", v.c_str(), n);
+  std::printf("\n");
+  return 0;
+}

@@ -1,0 +1,9 @@
+#include "platform/TrustStore.h"
+
+#include "platform/Environment.h"
+
+namespace tx {
+
+std::string CaBundleOverride() { return GetEnvironmentText("TABULONIX_CA_BUNDLE"); }
+
+}  // namespace tx

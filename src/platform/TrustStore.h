@@ -1,0 +1,11 @@
+#pragma once
+// Where the certificates of trusted authorities come from. The system's store is the normal
+// source; TABULONIX_CA_BUNDLE may name a PEM file used instead (private authorities, tests).
+#include <string>
+
+namespace tx {
+
+// The PEM file to trust instead of the system's store; empty: the system's store.
+std::string CaBundleOverride();
+
+}  // namespace tx
