@@ -9,6 +9,7 @@
 #include "ui/wx/AppCommands.h"
 #include "ui/wx/BrowserView.h"
 #include "ui/wx/MainFrame.h"
+#include "ui/wx/SetupSheet.h"
 
 namespace tx::wxui {
 
@@ -33,6 +34,8 @@ CShell::CShell(const Places& places)
   frontEnd.Beep = [] { wxBell(); };
   app_ = std::make_unique<CTabulonixApp>(services_, std::move(frontEnd));
   commands_ = std::make_unique<CAppCommands>(*app_);
+  // Shift is read as the command starts: it frees the cut-off pickers.
+  commands_->ShowSetup = [this] { RunSetupCommand(frame_, *app_, wxGetKeyState(WXK_SHIFT)); };
   ui_.SetProfile(&profile_);
   ui_.FetchIdentifyText = [this](const CIdentifyModel& model) -> std::optional<std::string> {
     const CSetup& setup = app_->Setup();

@@ -10,9 +10,13 @@
 #include <wx/generic/msgdlgg.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
+
 #include "scorefile/WirelessDialog.h"
 #include "ui/ConfirmModel.h"
 #include "ui/wx/IdentifyDlg.h"
+#include "ui/wx/MessageDlg.h"
+#include "ui/wx/WirelessDlg.h"
 #include "ui/wx/WxText.h"
 
 namespace tx::wxui {
@@ -77,62 +81,53 @@ std::optional<std::string> CWxUi::AskSaveFileName(const SaveFileQuestion& q) {
   return path;
 }
 
-FileDialogResult CWxUi::AskOpenFiles(const FileDialogRequest& r) {
+std::unique_ptr<wxFileDialog> MakeOpenFileDialog(wxWindow* parent, const FileDialogRequest& r) {
   long style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
   if (r.MultiSelect) style |= wxFD_MULTIPLE;
-  wxFileDialog dlg(Parent(), Wx(r.Title.empty() ? std::string("Open") : r.Title), Wx(r.InitialFolder),
-                   Wx(r.InitialName), Wx(WxFilter(r.Filter)), style);
-  if (r.FilterIndex > 0) dlg.SetFilterIndex(r.FilterIndex - 1);
+  // A starting name may be a whole path (the file chosen last time).
+  std::string folder = r.InitialFolder, name = r.InitialName;
+  if (const size_t slash = name.find_last_of('/'); slash != std::string::npos) {
+    if (folder.empty() || name.front() == '/') folder = name.substr(0, slash == 0 ? 1 : slash);
+    name = name.substr(slash + 1);
+  }
+  const std::string filter = WxFilter(r.Filter);
+  auto dlg = std::make_unique<wxFileDialog>(parent, Wx(r.Title.empty() ? std::string("Open") : r.Title), Wx(folder),
+                                            Wx(name), Wx(filter), style);
+  // A stored entry the list no longer has leaves the dialog's own default.
+  const int entries = filter.empty() ? 0 : int(std::count(filter.begin(), filter.end(), '|') + 1) / 2;
+  if (r.FilterIndex > 0 && r.FilterIndex <= entries) dlg->SetFilterIndex(r.FilterIndex - 1);
+  return dlg;
+}
+
+FileDialogResult CWxUi::AskOpenFiles(const FileDialogRequest& r) {
+  std::unique_ptr<wxFileDialog> dlg = MakeOpenFileDialog(Parent(), r);
   FileDialogResult out;
-  if (dlg.ShowModal() != wxID_OK) return out;
+  if (dlg->ShowModal() != wxID_OK) return out;
   out.Ok = true;
   wxArrayString paths;
   if (r.MultiSelect)
-    dlg.GetPaths(paths);
+    dlg->GetPaths(paths);
   else
-    paths.Add(dlg.GetPath());
+    paths.Add(dlg->GetPath());
   for (const wxString& p : paths) out.Paths.push_back(Utf8(p));
-  out.FilterIndex = dlg.GetFilterIndex() + 1;
+  out.FilterIndex = dlg->GetFilterIndex() + 1;
   return out;
 }
 
 PostAnywayAnswer CWxUi::AskPostAnyway(const std::string& message) {
-  wxDialog dlg(Parent(), wxID_ANY, "Tabulonix");
-  auto* top = new wxBoxSizer(wxVERTICAL);
-  top->Add(dlg.CreateTextSizer(Wx(message)), 0, wxALL, 12);
-  auto* row = new wxBoxSizer(wxHORIZONTAL);
-  const struct {
-    PostAnywayAnswer answer;
-    const char* label;
-  } buttons[] = {{PostAnywayAnswer::Yes, "&Yes"},
-                 {PostAnywayAnswer::YesToAll, "Yes to &All"},
-                 {PostAnywayAnswer::No, "&No"},
-                 {PostAnywayAnswer::Cancel, "Cancel"}};
-  wxButton* no = nullptr;
-  for (const auto& b : buttons) {
-    auto* button = new wxButton(&dlg, int(b.answer), b.label);
-    button->Bind(wxEVT_BUTTON, [&dlg, a = b.answer](wxCommandEvent&) { dlg.EndModal(int(a)); });
-    if (b.answer == PostAnywayAnswer::No) no = button;
-    row->Add(button, 0, wxLEFT, 6);
-  }
-  top->Add(row, 0, wxALIGN_RIGHT | wxALL, 12);
-  dlg.SetSizerAndFit(top);
-  dlg.SetEscapeId(int(PostAnywayAnswer::Cancel));
-  no->SetDefault();
-  no->SetFocus();
+  CMessageDialog dlg(Parent(), message);
   const int rc = dlg.ShowModal();
-  for (const auto& b : buttons)
-    if (rc == int(b.answer)) return b.answer;
-  return PostAnywayAnswer::Cancel;
+  switch (rc) {
+    case int(PostAnywayAnswer::Yes): return PostAnywayAnswer::Yes;
+    case int(PostAnywayAnswer::YesToAll): return PostAnywayAnswer::YesToAll;
+    case int(PostAnywayAnswer::Cancel): return PostAnywayAnswer::Cancel;
+    default: return PostAnywayAnswer::No;
+  }
 }
 
 WirelessAnswer CWxUi::WirelessDatabase(CWirelessDialogModel& model) {
-  wxMessageDialog box(Parent(), Wx(model.Message + "\n\n" + model.Path), "Tabulonix",
-                      wxYES_NO | (model.IsWarning() ? wxICON_WARNING : wxICON_ERROR));
-  box.SetYesNoLabels("&Try Again", "&Omit Data");
-  if (box.ShowModal() != wxID_YES) return WirelessAnswer::OmitData;
-  model.TryAgain(model.Path);
-  return WirelessAnswer::TryAgain;
+  CWirelessDialog dlg(Parent(), model, *this);
+  return dlg.ShowModal() == int(WirelessAnswer::TryAgain) ? WirelessAnswer::TryAgain : WirelessAnswer::OmitData;
 }
 
 bool CWxUi::AskTrustCertificate(const CertificateQuestion& question) {

@@ -3,10 +3,13 @@
 #include <wx/window.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "status/Ui.h"
+
+class wxFileDialog;
 
 namespace tx {
 class CIdentifyModel;
@@ -40,6 +43,9 @@ class CWxUi : public IUi {
   wxWindow* parent_;
   CProfile* profile_ = nullptr;
 };
+
+// The open-file dialog of a request, not yet shown.
+std::unique_ptr<wxFileDialog> MakeOpenFileDialog(wxWindow* parent, const FileDialogRequest& request);
 
 // "Text (*.txt)|*.txt|All|*.*||" in the wx form (no closing bars).
 std::string WxFilter(const std::string& filter);
