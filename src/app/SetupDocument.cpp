@@ -165,6 +165,16 @@ void CSetupDocument::AddToRecentFiles(const fs::path& path) {
   std::vector<std::string> files{entry};
   for (std::string& f : RecentFiles())
     if (f != entry && files.size() < RecentCount) files.push_back(std::move(f));
+  WriteRecentFiles(files);
+}
+
+void CSetupDocument::RemoveRecentFile(const std::string& entry) {
+  std::vector<std::string> files = RecentFiles();
+  std::erase(files, entry);
+  WriteRecentFiles(files);
+}
+
+void CSetupDocument::WriteRecentFiles(const std::vector<std::string>& files) {
   for (size_t i = 0; i < RecentCount; ++i) {
     const std::string name = fmt::format("File{}", i + 1);
     if (i < files.size())

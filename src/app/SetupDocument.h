@@ -53,6 +53,8 @@ class CSetupDocument {
 
   // The most recent documents, newest first.
   std::vector<std::string> RecentFiles() const;
+  // Drops an entry of the list (a file that has gone).
+  void RemoveRecentFile(const std::string& entry);
 
   // The name Save As proposes for a title: cut at the first ':', '/' or '\', ".tsu" added when
   // it has no extension.
@@ -64,6 +66,7 @@ class CSetupDocument {
   void ResetContents();
   void TakePath(const std::filesystem::path& path);
   void AddToRecentFiles(const std::filesystem::path& path);
+  void WriteRecentFiles(const std::vector<std::string>& files);
   std::string InitialSaveFolder() const;
 
   Services& services_;

@@ -1,5 +1,7 @@
 #include "net/FTPWorker.h"
 
+#include <chrono>
+
 #include "log/Logfile.h"
 #include "net/TBSession.h"
 #include "status/Report.h"
@@ -11,6 +13,18 @@ namespace tx {
 
 namespace {
 size_t DiscardBody(char*, size_t size, size_t n, void*) { return size * n; }
+
+// While the library blocks in a call, the window is still served (repaints, the Cancel
+// command); the call itself runs to its end, and a cancel takes effect at the next status.
+int ServeWindow(void* status, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  thread_local std::chrono::steady_clock::time_point last;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last >= std::chrono::milliseconds(20)) {
+    last = now;
+    static_cast<CStatusChannel*>(status)->PumpMessages();
+  }
+  return 0;
+}
 
 std::string Escape(CURL* h, const std::string& part) {
   char* e = curl_easy_escape(h, part.c_str(), int(part.size()));
@@ -170,6 +184,9 @@ CURLcode CFTPWorker::Perform() {
   curl_easy_setopt(handle_, CURLOPT_QUOTE, quoteList_);
   curl_easy_setopt(handle_, CURLOPT_PREQUOTE, prequoteList_);
   errorBuffer_[0] = 0;
+  curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, &ServeWindow);
+  curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, &services_.Status);
+  curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 0L);
   return curl_easy_perform(handle_);
 }
 

@@ -265,4 +265,21 @@ SavedListColumns LoadListColumns(const CProfile& profile, std::string_view secti
   return out;
 }
 
+std::vector<int> ColumnDisplayOrder(const std::vector<int>& currentPositions,
+                                    const std::vector<RestoredColumn>& saved) {
+  const int n = int(currentPositions.size());
+  std::vector<int> shown(size_t(n), 0);
+  for (int i = 0; i < n; ++i) shown[size_t(i)] = i;
+  std::stable_sort(shown.begin(), shown.end(),
+                   [&](int a, int b) { return currentPositions[size_t(a)] < currentPositions[size_t(b)]; });
+  // Each saved position moves its column there, in column order, shifting the others.
+  for (int i = 0; i < n && size_t(i) < saved.size(); ++i) {
+    if (!saved[size_t(i)].Order) continue;
+    shown.erase(std::find(shown.begin(), shown.end(), i));
+    const int at = std::clamp(*saved[size_t(i)].Order, 0, n - 1);
+    shown.insert(shown.begin() + at, i);
+  }
+  return shown;
+}
+
 }  // namespace tx

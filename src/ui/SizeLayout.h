@@ -138,5 +138,10 @@ struct SavedListColumns {
   std::optional<int> Type;  // only the two low bits count
 };
 SavedListColumns LoadListColumns(const CProfile& profile, std::string_view section);
+// The column indices from left to right once the saved positions are applied to a list whose
+// columns now stand at currentPositions (by index). Each saved position moves its column
+// there in turn, shifting the others, as the list itself does.
+std::vector<int> ColumnDisplayOrder(const std::vector<int>& currentPositions,
+                                    const std::vector<RestoredColumn>& saved);
 
 }  // namespace tx

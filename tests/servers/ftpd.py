@@ -13,6 +13,7 @@ change them while the server runs) and from --set on the command line:
   "drop_stor_after": N   after N bytes of an upload, close the data and the
                     control connection without a reply (the file keeps N bytes)
   "delay_ms":       N    wait N ms before every reply, the greeting included
+  "stor_rate":      N    take uploads at N bytes per second at most (a slow link)
 """
 
 import argparse
@@ -63,16 +64,25 @@ class FaultDTPHandler(DTPHandler):
 
     def handle_read(self):
         limit = getattr(self.cmd_channel, "drop_after", None)
-        if not self.receive or limit is None or limit < 0:
+        rate = getattr(self.cmd_channel, "stor_rate", None) or 0
+        dropping = limit is not None and limit >= 0
+        if not self.receive or (not dropping and rate <= 0):
             return DTPHandler.handle_read(self)
         try:
-            chunk = self.recv(self.ac_in_buffer_size)
+            chunk = self.recv(min(self.ac_in_buffer_size, max(1, rate // 20)) if rate > 0
+                              else self.ac_in_buffer_size)
         except RetryError:
             return
         except socket.error:
             return self.handle_error()
         if not chunk:
             self.transfer_finished = True
+            return
+        if rate > 0:
+            self._throttle(len(chunk), rate)
+        if not dropping:
+            self.tot_bytes_received += len(chunk)
+            self.file_obj.write(chunk)
             return
         room = limit - self.tot_bytes_received
         self.tot_bytes_received += len(chunk)
@@ -82,6 +92,16 @@ class FaultDTPHandler(DTPHandler):
         self.file_obj.write(chunk[:max(room, 0)])
         self.file_obj.flush()
         self.cmd_channel.drop_connection()
+
+    def _throttle(self, size, rate):
+        # Blocking on purpose, as delay_ms does: the server is as slow as the link.
+        if not hasattr(self, "_rate_start"):
+            self._rate_start = time.monotonic()
+            self._rate_bytes = 0
+        self._rate_bytes += size
+        ahead = self._rate_bytes / float(rate) - (time.monotonic() - self._rate_start)
+        if ahead > 0:
+            time.sleep(min(ahead, 0.5))
 
     handle_read_event = handle_read
 
@@ -94,10 +114,12 @@ class TestFTPHandler(FTPHandler):
     command_log = None
     control = None
     drop_after = None
+    stor_rate = None
 
     def _faults(self):
         values = self.control.get()
         self.drop_after = values.get("drop_stor_after")
+        self.stor_rate = values.get("stor_rate")
         return values
 
     def handle(self):

@@ -76,6 +76,7 @@ struct FtpFaults {
   std::vector<std::string> refuse{};  // "STOR page.htm", "MKD *", "DELE": answered with 550
   long long dropStorAfter = -1;     // after this many bytes of an upload both connections close
   int delayMs = 0;                  // before every reply, the greeting included
+  long long storRate = 0;           // uploads taken at this many bytes per second; 0: no limit
 };
 
 struct FtpServerOptions {

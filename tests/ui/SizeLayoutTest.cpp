@@ -144,4 +144,21 @@ TEST(SizeLayout, ColumnListsOfDifferentLengthsAndNumberForms) {
   EXPECT_EQ(ParseColumnLists("50,junk", "").size(), 1u);
 }
 
+TEST(SizeLayout, SavedColumnPositionsGiveTheDisplayOrder) {
+  struct Row {
+    const char* why;
+    std::vector<int> current;
+    const char* orders;
+    std::vector<int> shown;
+  } rows[] = {
+      {"positions for the first three, the fourth keeps its place", {0, 1, 2, 3}, "2,0,1,3", {1, 2, 0, 3}},
+      {"fewer saved positions than columns", {0, 1, 2, 3}, "3", {1, 2, 3, 0}},
+      {"nothing saved keeps the present order", {1, 0, 2}, "", {1, 0, 2}},
+      {"two columns claiming one place: the later move wins it", {0, 1, 2}, "1,1,0", {2, 0, 1}},
+      {"more saved positions than columns", {0, 1}, "1,0,2,3", {1, 0}},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(ColumnDisplayOrder(r.current, ParseColumnLists("", r.orders)), r.shown) << r.why;
+}
+
 }  // namespace

@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 #include <wx/statusbr.h>
 
+#include <fstream>
 #include <thread>
 
+#include "Servers.h"
 #include "TestEnv.h"
 #include "WxTest.h"
 #include "ui/wx/BrowserView.h"
 #include "ui/wx/DialogBar.h"
 #include "ui/wx/Ids.h"
 #include "ui/wx/Shell.h"
+#include "ui/wx/TextDialog.h"
 #include "ui/wx/WxText.h"
 
 using namespace tx;
@@ -95,10 +98,16 @@ TEST_F(FrameTest, StatusTextsAndProgressReachTheirControls) {
   EXPECT_EQ(Pane(1), "Connecting to 127.0.0.1");
   EXPECT_EQ(frame->DialogBar()->StatusLine(), "Selecting score files to post & more");
   EXPECT_EQ(frame->DialogBar()->Address(), "http://127.0.0.1/results/");
-  // Code 7 shows nothing anywhere.
+  // Code 7 shows nothing anywhere, but still answers a pending cancel.
   EXPECT_TRUE(Status().SendStatus("hidden", 7));
   EXPECT_EQ(frame->DialogBar()->StatusLine(), "Selecting score files to post & more");
   EXPECT_EQ(Pane(0), "Ready");
+  Status().SetBusy(true);
+  ASSERT_TRUE(Status().RequestCancel());
+  EXPECT_FALSE(Status().SendStatus("hidden", 7));
+  EXPECT_EQ(frame->DialogBar()->StatusLine(), "Canceled");
+  EXPECT_EQ(Pane(0), "Ready");
+  Status().SetBusy(false);
 
   EXPECT_TRUE(Status().SendProgress(200, 50));
   EXPECT_TRUE(frame->DialogBar()->ProgressShown());
@@ -208,6 +217,53 @@ TEST_F(FrameTest, ResizingWidensTheAddressBoxStatusLineAndProgressBar) {
   EXPECT_EQ(bar->FindWindow(IdAddress)->GetRect().x, address.x);
   EXPECT_EQ(bar->FindWindow(IdStatusLine)->GetRect().width, status.width + 120);
   EXPECT_EQ(bar->Button(IdBack)->GetRect(), back);
+}
+
+TEST_F(FrameTest, BrowserCommandsFollowTheDownloadAndTheHistory) {
+  // Pages that take about a second to arrive, so the download can be watched.
+  test::HttpServer http({.slowBytes = 400, .slowIntervalMs = 100});
+  const std::string filler(3000, 'x');
+  std::ofstream(http.Root() / "a.htm") << "<html><body><p>" << filler << "</p>\n<p>first</p></body></html>   ";
+  std::ofstream(http.Root() / "b.htm") << "<html><body><p>" << filler << "</p><p>second</p></body></html>\n";
+  CTabulonixView* view = frame->View();
+  auto loaded = [&] { return view->State().PageLoaded && !view->State().Downloading; };
+
+  view->Navigate(http.Url("/a.htm"));
+  ASSERT_TRUE(PumpUntil([&] { return view->State().Downloading; }, 10000));
+  EXPECT_TRUE(frame->IsCommandEnabled(IdStop));
+  EXPECT_FALSE(frame->IsCommandEnabled(IdViewSource));
+  EXPECT_FALSE(frame->IsCommandEnabled(IdRefresh));
+  EXPECT_TRUE(frame->DialogBar()->Button(IdStop)->IsEnabled());
+  ASSERT_TRUE(PumpUntil(loaded, 20000));
+  EXPECT_FALSE(frame->IsCommandEnabled(IdStop));
+  EXPECT_TRUE(frame->IsCommandEnabled(IdRefresh));
+  EXPECT_TRUE(frame->IsCommandEnabled(IdViewSource));
+  EXPECT_FALSE(frame->IsCommandEnabled(IdBack));
+  EXPECT_EQ(frame->DialogBar()->Address(), http.Url("/a.htm"));
+
+  // View Source: cut after the closing tag's ">", line ends made CR LF.
+  frame->RunCommand(IdViewSource);
+  ASSERT_NE(view->SourceWindow(), nullptr);
+  EXPECT_TRUE(view->SourceWindow()->IsShown());
+  const std::string source = view->SourceWindow()->GetText();
+  EXPECT_THAT(source, ::testing::EndsWith("</p>\r\n<p>first</p></body></html>"));
+  EXPECT_EQ(Utf8(view->SourceWindow()->GetTitle()), "View Source - Tabulonix");
+
+  view->Navigate(http.Url("/b.htm"));
+  ASSERT_TRUE(PumpUntil([&] { return loaded() && frame->DialogBar()->Address() == http.Url("/b.htm"); }, 20000));
+  EXPECT_TRUE(frame->IsCommandEnabled(IdBack));
+  EXPECT_FALSE(frame->IsCommandEnabled(IdForward));
+  frame->RunCommand(IdBack);
+  ASSERT_TRUE(PumpUntil([&] { return loaded() && frame->DialogBar()->Address() == http.Url("/a.htm"); }, 20000));
+  EXPECT_TRUE(frame->IsCommandEnabled(IdForward));
+  EXPECT_FALSE(frame->IsCommandEnabled(IdBack));
+  // A second View Source refills the same window.
+  CTextDialog* first = view->SourceWindow();
+  first->Close();
+  EXPECT_FALSE(first->IsShown());
+  frame->RunCommand(IdViewSource);
+  EXPECT_EQ(view->SourceWindow(), first);
+  EXPECT_THAT(first->GetText(), ::testing::HasSubstr("first"));
 }
 
 }  // namespace

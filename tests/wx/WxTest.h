@@ -2,13 +2,18 @@
 // Helpers for the desktop program's tests: they run inside a wx application on a private X
 // server (see WxTestMain.cpp); every wait is bounded.
 #include <wx/app.h>
+#include <wx/bitmap.h>
 #include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/dialog.h>
+#include <wx/image.h>
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <string>
@@ -32,6 +37,25 @@ inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) 
 // Dispatches wx events for a while (windows mapped, deferred deletes done).
 inline void PumpFor(int ms) {
   PumpUntil([] { return false; }, ms);
+}
+
+// A picture of the window as it is on the screen, saved as DIR/NAME.png when the environment
+// names a folder in TX_SCREENSHOT_DIR (to look at what a test drove; nothing otherwise).
+inline void Screenshot(wxWindow* window, const std::string& name) {
+  const char* dir = std::getenv("TX_SCREENSHOT_DIR");
+  if (!dir || !*dir || !window) return;
+  window->Raise();
+  PumpFor(300);
+  window->Update();
+  const wxRect r = window->GetScreenRect();
+  wxBitmap picture(r.width, r.height, 24);
+  {
+    wxScreenDC screen;
+    wxMemoryDC memory(picture);
+    memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+  }
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  picture.SaveFile(wxString::FromUTF8(std::string(dir) + "/" + name + ".png"), wxBITMAP_TYPE_PNG);
 }
 
 // The modal dialog on top, if any.

@@ -1,5 +1,8 @@
 #include "ui/wx/AppCommands.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "app/SetupDocument.h"
 #include "shell/TabulonixApp.h"
 #include "status/Services.h"
@@ -70,7 +73,11 @@ std::vector<std::string> CAppCommands::RecentFiles() { return app_.Document().Re
 
 void CAppCommands::OpenRecent(size_t index) {
   std::vector<std::string> files = RecentFiles();
-  if (index < files.size()) app_.Document().Open(files[index]);
+  if (index >= files.size()) return;
+  if (app_.Document().Open(files[index])) return;
+  // The failure has been shown; an entry whose file has gone would only fail again.
+  std::error_code ec;
+  if (!std::filesystem::exists(files[index], ec) && !ec) app_.Document().RemoveRecentFile(files[index]);
 }
 
 std::string CAppCommands::DocumentTitle() { return app_.Document().GetTitle(); }

@@ -32,6 +32,14 @@ CTabulonixView::CTabulonixView(wxWindow* parent, CProfile* profile,
   Bind(wxEVT_WEBVIEW_ERROR, &CTabulonixView::OnError, this, web_->GetId());
 }
 
+CTabulonixView::~CTabulonixView() {
+  // The browser reports its last page changes while it is being destroyed, after this view.
+  Unbind(wxEVT_WEBVIEW_NAVIGATING, &CTabulonixView::OnNavigating, this, web_->GetId());
+  Unbind(wxEVT_WEBVIEW_NAVIGATED, &CTabulonixView::OnNavigated, this, web_->GetId());
+  Unbind(wxEVT_WEBVIEW_LOADED, &CTabulonixView::OnLoaded, this, web_->GetId());
+  Unbind(wxEVT_WEBVIEW_ERROR, &CTabulonixView::OnError, this, web_->GetId());
+}
+
 void CTabulonixView::Navigate(const std::string& urlOrPath) {
   // Posted pages change under the same address, so nothing may come from the cache: the load
   // is followed by a reload that bypasses it when the address is the one shown.
@@ -70,7 +78,12 @@ void CTabulonixView::ViewSource() {
 std::string CTabulonixView::CurrentUrl() const { return Utf8(web_->GetCurrentURL()); }
 
 void CTabulonixView::UpdateHistoryFlags() {
-  state_.CanGoBack = web_->CanGoBack();
+  // The blank start page is not a page of the program's: going back to it is not offered.
+  bool back = false;
+  if (web_->CanGoBack())
+    for (const auto& item : web_->GetBackwardHistory())
+      if (item && item->GetUrl() != "about:blank") back = true;
+  state_.CanGoBack = back;
   state_.CanGoForward = web_->CanGoForward();
   if (onStateChanged_) onStateChanged_();
 }

@@ -24,6 +24,7 @@ class CTabulonixView : public wxPanel {
   // page state changed, refresh the commands.
   CTabulonixView(wxWindow* parent, CProfile* profile, std::function<void(const std::string&)> onAddress,
                  std::function<void()> onStateChanged);
+  ~CTabulonixView() override;
 
   // A URL, a "file://" URL or a local path.
   void Navigate(const std::string& urlOrPath);

@@ -1,8 +1,12 @@
 #pragma once
 // Makes a window's controls follow its size by a stretch table, keeps it from shrinking below
 // the size where they would collide, and, for a top-level window, restores and saves its
-// rectangle in the profile. Made once the controls exist; lives as long as the window.
+// rectangle in the profile, with the column widths, order and view of its first list control.
+// Made once the controls exist (a list's columns inserted); lives as long as the window, and
+// its owner destroys it before the window goes, which saves the placement.
 #include <wx/window.h>
+
+class wxListCtrl;
 
 #include <string>
 #include <vector>
@@ -25,8 +29,8 @@ class CSizeBox {
   CSizeBox(const CSizeBox&) = delete;
   CSizeBox& operator=(const CSizeBox&) = delete;
 
-  // Writes the window's rectangle now (also done when it is closed or destroyed), unless a
-  // saved state is being applied.
+  // Writes the window's rectangle and its list's columns now (also done when the box is
+  // destroyed), unless a saved state is being applied.
   void Save();
   const CStretchLayout& Layout() const { return layout_; }
   CSize MinimumClientSize() const { return min_; }
@@ -48,5 +52,11 @@ class CSizeBox {
 
 // The monitors with their work areas.
 std::vector<CMonitor> Monitors();
+
+// The first list control among the window's descendants; null when it has none.
+wxListCtrl* FindListControl(wxWindow* window);
+// "Width", "Order" and "Type" of a list in a profile section.
+void SaveListColumns(CProfile& profile, const std::string& section, wxListCtrl& list);
+void RestoreListColumns(const CProfile& profile, const std::string& section, wxListCtrl& list);
 
 }  // namespace tx::wxui

@@ -1,11 +1,13 @@
 #include "ui/wx/StatusWindow.h"
 
 #include <wx/app.h>
+#include <wx/apptrait.h>
 #include <wx/evtloop.h>
 #include <wx/thread.h>
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace tx::wxui {
 
@@ -51,9 +53,20 @@ void CWxStatusSink::OnProgress(bool show, uint32_t upper, uint32_t pos) {
 
 bool CWxStatusSink::PumpMessages() {
   if (!wxIsMainThread() || !wxTheApp) return false;
-  // onlyIfNeeded: a status text sent from a handler that runs inside this pump must not
-  // start a second, nested one.
-  wxTheApp->Yield(true);
+  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  std::unique_ptr<wxEventLoopBase> ownLoop;  // before the main loop runs
+  if (!loop && wxTheApp->GetTraits()) {
+    ownLoop.reset(wxTheApp->GetTraits()->CreateEventLoop());
+    loop = ownLoop.get();
+  }
+  // A status text sent from a handler that runs inside this pump must not start a second,
+  // nested one.
+  if (loop && !loop->IsYielding()) {
+    // Input, repaints, timers and queued calls, but no idle processing: that would delete
+    // windows closed meanwhile while their handlers may still be running below this call.
+    loop->YieldFor(wxEVT_CATEGORY_ALL & ~wxEVT_CATEGORY_CLIPBOARD);
+    wxTheApp->ProcessPendingEvents();
+  }
   IStatusWindow* w = Window();
   return w && w->TakeQuitRequest();
 }
