@@ -87,6 +87,7 @@ TEST_F(FrameTest, ComesUpWithNoPageAndTheBrowserCommandsOff) {
   EXPECT_EQ(frame->GetStatusBar()->GetStatusWidth(1), 150);
   PumpUntil([&] { return frame->GetTitle() == "Untitled - Tabulonix"; }, 2000);
   EXPECT_EQ(Utf8(frame->GetTitle()), "Untitled - Tabulonix");
+  test::Screenshot(frame, "main-window-at-start");
 }
 
 TEST_F(FrameTest, StatusTextsAndProgressReachTheirControls) {
