@@ -23,10 +23,10 @@ struct CliResult {
 };
 
 struct CliOptions {
-  std::string Stdin;                     // bytes fed to standard input (then end of input)
-  std::filesystem::path WorkDir;         // current folder; empty: the test's own
+  std::string Stdin{};                   // bytes fed to standard input (then end of input)
+  std::filesystem::path WorkDir{};       // current folder; empty: the test's own
   std::chrono::milliseconds Timeout{60000};
-  std::vector<std::pair<std::string, std::string>> Env;  // extra environment, on top of ours
+  std::vector<std::pair<std::string, std::string>> Env{};  // extra environment, on top of ours
 };
 
 std::filesystem::path CliPath();
