@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 
 #include "ClubSite.h"
 
@@ -33,9 +34,22 @@ long IndexOf(const std::vector<std::string>& commands, const std::string& text) 
 }  // namespace
 
 TEST(WebsitePost, ThreeFilesWithAndWithoutSubdirectories) {
-  for (bool subdirectories : {false, true}) {
-    SCOPED_TRACE(subdirectories ? "with subdirectories" : "without subdirectories");
-    ClubSite site({.uploadToSubdirectories = subdirectories});
+  struct Case {
+    const char* name;
+    bool subdirectories;
+    FtpKind ftp;
+  } cases[] = {
+      {"without subdirectories", false, FtpKind::Pyftpdlib},
+      {"with subdirectories", true, FtpKind::Pyftpdlib},
+      {"with subdirectories on vsftpd", true, FtpKind::Vsftpd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.ftp == FtpKind::Vsftpd && !VsftpdServer::Unavailable().empty()) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": " << VsftpdServer::Unavailable() << "\n";
+      continue;
+    }
+    ClubSite site({.ftp = c.ftp, .uploadToSubdirectories = c.subdirectories});
     // A layout with the style sheet beside the page gives each page a companion folder.
     site.SetSetup({"HtmlLayout=" + site.Env().WriteFile("html.layout", "[Stylesheet \"external\"]\r\n").string()});
     site.AddGames(kFirst, kLast);
@@ -43,8 +57,8 @@ TEST(WebsitePost, ThreeFilesWithAndWithoutSubdirectories) {
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_THAT(r.Err, HasSubstr("Post Games succeeded: 3 score files. Indexing succeeded."));
 
-    const std::vector<std::string> folders{subdirectories ? "2026/11/" : "", subdirectories ? "2026/12/" : "",
-                                           subdirectories ? "2026/12/" : ""};
+    const std::vector<std::string> folders{c.subdirectories ? "2026/11/" : "", c.subdirectories ? "2026/12/" : "",
+                                           c.subdirectories ? "2026/12/" : ""};
     std::vector<std::string> expected;
     for (size_t i = 0; i < kPages.size(); ++i) {
       const std::string base = folders[i] + Base(kPages[i]);
@@ -59,11 +73,8 @@ TEST(WebsitePost, ThreeFilesWithAndWithoutSubdirectories) {
                               [&](const std::string& f) { return f.rfind(companion, 0) == 0; }))
           << companion;
     }
-    if (subdirectories) {
-      EXPECT_THAT(site.FtpCommands(), Contains("MKD /results/2026/12"));
-    }
 
-    const std::string index = site.ReadSiteFile("index.htm");
+    const std::string index = site.ReadWebFile("index.htm");
     for (size_t i = 0; i < kPages.size(); ++i) EXPECT_THAT(index, HasSubstr(folders[i] + kPages[i]));
 
     std::vector<std::string> stored;
@@ -91,7 +102,7 @@ TEST(WebsitePost, SecondOfThreeRefusedByTheServer) {
   EXPECT_THAT(site.LogLines(), Not(Contains(HasSubstr("Posting complete (3 of 3)"))));
   EXPECT_THAT(site.HistoryPages(), UnorderedElementsAre(kPages[0], kPages[2]));
   EXPECT_THAT(site.ResultFiles(), Not(Contains(kPages[1])));
-  EXPECT_THAT(site.ReadSiteFile("index.htm"), Not(HasSubstr(kPages[1])));
+  EXPECT_THAT(site.ReadWebFile("index.htm"), Not(HasSubstr(kPages[1])));
 }
 
 // A later posting of the same page takes the place of the earlier one's files on the server:

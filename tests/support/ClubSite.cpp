@@ -74,7 +74,7 @@ ClubSite::ClubSite(ClubSiteOptions options) {
     std::string webRoot;  // the folder of the website below the FTP login folder
     if (options.ftp == FtpKind::Vsftpd) {
       webRoot = "pub";
-      resultsDir_ = "pub/results";
+      webDir_ = "pub/";
     }
     const fs::path web = webRoot.empty() ? site_ : site_ / webRoot;
     CopyTemplate("template.htm", web / "results" / "template.htm");
@@ -184,7 +184,7 @@ std::vector<std::string> ClubSite::SiteFiles() const {
 
 std::vector<std::string> ClubSite::ResultFiles() const {
   std::vector<std::string> files;
-  const fs::path dir = site_ / resultsDir_;
+  const fs::path dir = site_ / ResultsDir();
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
     if (!e.is_regular_file()) continue;
     std::string rel = e.path().lexically_relative(dir).generic_string();

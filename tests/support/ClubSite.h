@@ -53,8 +53,10 @@ class ClubSite {
   TestEnv& Env() { return env_; }
   // The website's folder: served as "/" by the FTP server (pyftpdlib) and the HTTP server.
   const std::filesystem::path& Site() const { return site_; }
-  // The folder below Site() that holds the results pages ("results"; "pub/results" on vsftpd).
-  std::string ResultsDir() const { return resultsDir_; }
+  // The website's own folder below Site() ("" ; "pub/" on vsftpd, whose login folder is
+  // read-only), and the one that holds the results pages.
+  std::string WebDir() const { return webDir_; }
+  std::string ResultsDir() const { return webDir_ + "results"; }
   const std::filesystem::path& Games() const { return games_; }
   const std::filesystem::path& SetupFile() const { return setupFile_; }
   FtpServer& Ftp();  // pyftpdlib; fails the test when the site has none
@@ -81,6 +83,8 @@ class ClubSite {
   // Those below ResultsDir(), relative to it, without the template.
   std::vector<std::string> ResultFiles() const;
   std::string ReadSiteFile(const std::string& relative) const;
+  // A file of the website, relative to WebDir().
+  std::string ReadWebFile(const std::string& relative) const { return ReadSiteFile(webDir_ + relative); }
   // The FTP commands received, without connection lines ("PASS ****" masked).
   std::vector<std::string> FtpCommands() const;
   // The logfile's lines (see TestEnv::LogLines) and its whole text.
@@ -94,7 +98,7 @@ class ClubSite {
  private:
   TestEnv env_;
   std::filesystem::path site_, games_, setupFile_;
-  std::string resultsDir_ = "results";
+  std::string webDir_;
   std::optional<ScopedEnv> bridgeWebsHost_;
   std::unique_ptr<FtpServer> ftp_;
   std::unique_ptr<VsftpdServer> vsftpd_;
