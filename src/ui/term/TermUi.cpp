@@ -9,6 +9,7 @@
 
 #include "platform/AsciiText.h"
 #include "platform/Terminal.h"
+#include "status/StatusChannel.h"
 
 namespace tx::term {
 
@@ -211,6 +212,13 @@ void CTermSink::ClearProgress() {
 void CTermSink::OnStatusText(StatusCode code, const std::string& text) {
   if (code != StatusCode::StatusLine || text.empty()) return;
   std::lock_guard lock(mutex_);
+  if (cancelDelivered_) {
+    // After Ctrl-C the run only winds down: the files it passes over and its summary are no
+    // progress. A window's status line ends on "Canceled"; the terminal says it once.
+    const bool canceled = text == CStatusChannel::CanceledText;
+    if (canceled ? canceledShown_ : text != "Canceling...") return;
+    canceledShown_ = canceledShown_ || canceled;
+  }
   ClearProgress();
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);

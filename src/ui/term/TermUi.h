@@ -1,6 +1,7 @@
 #pragma once
 // The terminal's side of the program: message boxes and questions on standard error and
 // standard input, the status line as lines on standard error, and Ctrl-C as the Cancel command.
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -87,7 +88,8 @@ class CTermSink : public IStatusSink {
   std::function<void()> onCancel_;
   bool progressTerminal_;
   bool progressShown_ = false;
-  bool cancelDelivered_ = false;
+  std::atomic<bool> cancelDelivered_ = false;
+  bool canceledShown_ = false;
 };
 
 // Message box texts use CR LF; the terminal wants LF.

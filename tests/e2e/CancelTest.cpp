@@ -1,0 +1,42 @@
+// Ctrl-C during a posting run against a slow server: the run stops, says "Canceled", shows no
+// summary, and only what was posted is on record.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+
+#include "ClubSite.h"
+
+using namespace tx::test;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+TEST(Cancel, InterruptDuringAThreeFileRun) {
+  ClubSite site({.ftpDelayMs = 150});
+  site.AddGames("2026-11-30", "2026-12-02");
+  auto cli = site.Start({"post"}, {.Timeout = std::chrono::seconds(120)});
+  // Interrupt once the first page is on its way up.
+  bool uploading = false;
+  for (int i = 0; i < 600 && !uploading; ++i) {
+    for (const std::string& c : site.FtpCommands()) uploading = uploading || c.rfind("STOR ", 0) == 0;
+    if (!uploading) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(uploading) << cli->ErrSoFar();
+  cli->Signal(SIGINT);
+  CliResult r = cli->Wait();
+  EXPECT_EQ(r.Status, 2) << r.Err;
+  EXPECT_THAT(r.Err, HasSubstr("Canceled"));
+  EXPECT_THAT(r.Err, Not(HasSubstr("Post Games")));
+  EXPECT_THAT(site.LogText(), HasSubstr("User Canceled"));
+  // The run stopped in the first file: neither of the others was sent or recorded, and what
+  // is on record is on the server.
+  EXPECT_LE(site.History().GetCount(), 1u);
+  for (const std::string& page : site.HistoryPages())
+    EXPECT_THAT(site.ResultFiles(), ::testing::Contains(page)) << "recorded but not on the server";
+  for (const std::string& c : site.FtpCommands()) {
+    EXPECT_THAT(c, Not(HasSubstr("20261201"))) << "second file sent";
+    EXPECT_THAT(c, Not(HasSubstr("20261130"))) << "third file sent";
+  }
+  EXPECT_TRUE(site.Ftp().WaitIdle()) << "the connection was left open";
+}
