@@ -1,0 +1,64 @@
+// Post Games in BridgeWebs mode end to end: the form as the service's stand-in received it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "ClubSite.h"
+
+using namespace tx::test;
+using ::testing::HasSubstr;
+
+namespace {
+
+// A game file's bytes: letters and digits go as they are, every other byte as %XX.
+const std::string kGame("AB1 &=\n\x00\xff.-_~", 13);
+const std::string kGameEncoded = "AB1%20%26%3D%0A%00%FF%2E%2D%5F%7E";
+
+}  // namespace
+
+TEST(BridgeWebsPost, FormBodyByteForByte) {
+  struct Case {
+    const char* name;
+    bool bws, handRecords;
+    std::string tail;  // what follows the game data
+  } cases[] = {
+      {"game file only", false, false, ""},
+      {"with database and hand records", true, true,
+       "&bwsname=261201A%2Ebws&bwsdata=%01BWS%0D%0A&dealname=261201A%2Epbn&dealdata=%5BBoard%20%221%22%5D%0D%0A"},
+      {"with hand records only", false, true, "&dealname=261201A%2Epbn&dealdata=%5BBoard%20%221%22%5D%0D%0A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClubSite site({.bridgeWebs = true, .setup = {"FtpUser=Harbour BC", "AlertNoBws=0"}});
+    CliResult pw = site.Run({"setup", "password"}, {.Stdin = "p&ss=1 ok\n"});
+    ASSERT_EQ(pw.Status, 0) << pw.Err;
+    site.Env().WriteFile("games/261201.ACA", kGame);
+    if (c.bws) site.Env().WriteFile("games/261201A.bws", "\x01" "BWS\r\n");
+    if (c.handRecords) site.Env().WriteFile("games/261201A.pbn", "[Board \"1\"]\r\n");
+    site.Env().WriteFile("games/notes.txt", "not a game file");
+
+    CliResult r = site.Run({"post"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_THAT(r.Err, HasSubstr("Post Games succeeded: 1 score file"));
+    EXPECT_THAT(r.Err, ::testing::Not(HasSubstr("Indexing")));
+    const std::vector<FormPost> posts = site.Http().FormPosts();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].method, "POST");
+    EXPECT_EQ(posts[0].target, HttpServer::kUploadPath);
+    EXPECT_EQ(posts[0].Header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(posts[0].body, "club=Harbour%20BC&type=upload&password=p%26ss%3D1%20ok&acblname=261201%2EACA&acbldata=" +
+                                 kGameEncoded + c.tail);
+    EXPECT_EQ(site.HistoryPages(), std::vector<std::string>{"261201.ACA"});
+  }
+}
+
+TEST(BridgeWebsPost, RedirectIsAFailure) {
+  ClubSite site({.bridgeWebs = true, .setup = {"AlertNoBws=0"}});
+  site.Http().SetReply(302, "<html><head></head><body>Moved</body></html>", {{"Location", "/elsewhere"}});
+  site.Env().WriteFile("games/261201.ACA", kGame);
+  CliResult r = site.Run({"post"});
+  EXPECT_EQ(r.Status, 1) << r.Err;
+  EXPECT_THAT(r.Err, HasSubstr("error: HTTP Error 302"));
+  EXPECT_THAT(r.Err, HasSubstr("Post Games: No score files succeeded (1 failed)"));
+  EXPECT_EQ(site.History().GetCount(), 0u);
+  EXPECT_THAT(site.LogText(), HasSubstr("HTTP Error 302"));
+}
