@@ -200,7 +200,9 @@ void CColScoreFile::Serialize(CArchive& ar) {
   Records.clear();
   uint32_t count = ar.ReadCount();
   uint64_t left = ar.BytesLeft();
-  uint64_t fits = left == CArchive::UnknownSize ? count : left / MinStoredRecordBytes;
+  // A damaged count must not take memory for records that are not there: without a known
+  // size, reserve no more than a modest start and let the list grow as records arrive.
+  uint64_t fits = left == CArchive::UnknownSize ? 4096 : left / MinStoredRecordBytes;
   Records.reserve(size_t(std::min<uint64_t>(count, fits)));
   for (uint32_t i = 0; i < count; ++i) {
     try {

@@ -10,6 +10,7 @@
 
 #include "AllocationProbe.h"
 #include "platform/Errors.h"
+#include "web/ColScoreFile.h"
 
 namespace tx {
 namespace {
@@ -243,6 +244,18 @@ TEST(Archive, DamagedLengthFailsWithoutTakingThatMuchMemory) {
   CArchive ar(stream, CArchive::Mode::Load);
   uint32_t n = ar.ReadCount();
   EXPECT_EQ(CauseOf([&] { ar.RequireBytes(uint64_t(n) * 4); }), CArchiveException::EndOfFile);
+}
+
+// A history list whose count is damaged, read from a stream that cannot tell its size, fails
+// at the end of the data without taking memory for the records it claims.
+TEST(Archive, DamagedHistoryCountOfUnsizedStreamTakesNoMemoryForMissingRecords) {
+  UnsizedStream stream(Bytes{0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 'x'});
+  CArchive ar(stream, CArchive::Mode::Load);
+  CColScoreFile history;
+  AllocationProbe probe;
+  EXPECT_EQ(CauseOf([&] { history.Serialize(ar); }), CArchiveException::EndOfFile);
+  EXPECT_LT(probe.Largest(), 4u * 1024 * 1024);
+  EXPECT_EQ(history.GetCount(), 0u);
 }
 
 TEST(Archive, WrongDirectionIsProgrammingError) {
