@@ -1,7 +1,9 @@
 // SaveData of an upload history of 100,000 records (safe replacement of ProgramData.bin) and
 // LoadAppData of it at start-up; prints both times and the file size.
 //   bench_appdata [RECORDS]
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -61,20 +63,33 @@ int main(int argc, char** argv) {
   tx::AppData data;
   for (int i = 0; i < records; ++i) data.History.Add(Sample(i));
 
-  auto t0 = std::chrono::steady_clock::now();
-  const bool saved = tx::SaveData(svc, data);
-  const double save = Seconds(t0);
+  // Three rounds: the machine is shared, so the spread matters as much as one figure. CPU
+  // time is the process's own, apart from waiting for the disk or for other programs.
+  bool saved = true;
+  size_t count = 0;
+  double worstSave = 0, worstLoad = 0;
+  for (int round = 1; round <= 3; ++round) {
+    auto t0 = std::chrono::steady_clock::now();
+    std::clock_t c0 = std::clock();
+    saved = tx::SaveData(svc, data) && saved;
+    const double save = Seconds(t0), saveCpu = double(std::clock() - c0) / CLOCKS_PER_SEC;
 
-  tx::AppData loaded;
-  t0 = std::chrono::steady_clock::now();
-  tx::LoadAppData(svc, loaded);
-  const double load = Seconds(t0);
-
+    tx::AppData loaded;
+    t0 = std::chrono::steady_clock::now();
+    c0 = std::clock();
+    tx::LoadAppData(svc, loaded);
+    const double load = Seconds(t0), loadCpu = double(std::clock() - c0) / CLOCKS_PER_SEC;
+    count = loaded.History.GetCount();
+    worstSave = std::max(worstSave, save);
+    worstLoad = std::max(worstLoad, load);
+    std::printf("round %d: SaveData %.3f s (cpu %.3f)%s, LoadAppData %.3f s (cpu %.3f), %zu records\n", round,
+                save, saveCpu, saved ? "" : " FAILED", load, loadCpu, count);
+  }
   uint32_t error = 0;
   const uint64_t size = fs::file_size(tx::GetAppDataPath(false, error));
   std::printf("records %d, file %.1f MB\n", records, size / 1e6);
-  std::printf("SaveData    %.3f s%s\n", save, saved ? "" : " (FAILED)");
-  std::printf("LoadAppData %.3f s, %zu records\n", load, loaded.History.GetCount());
+  std::printf("SaveData    worst %.3f s (target < 0.5 s)\n", worstSave);
+  std::printf("LoadAppData worst %.3f s (target < 0.5 s)\n", worstLoad);
   fs::remove_all(root);
-  return saved && loaded.History.GetCount() == size_t(records) ? 0 : 1;
+  return saved && count == size_t(records) ? 0 : 1;
 }

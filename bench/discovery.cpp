@@ -1,7 +1,9 @@
 // Discovery over a large score file directory: the scan that opens only files newer than the
 // cut-off, and a repost that opens, parses and digests every file, timed against sha256sum.
 // Usage: bench_discovery [files=20000] [folder]
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -62,34 +64,51 @@ int main(int argc, char** argv) {
   tx::CColScoreFile history;
 
   tx::CSFPtrArray list;
-  auto t0 = std::chrono::steady_clock::now();
-  tx::FindNewScoreFiles(services, setup, list, tx::PostMode::PostNew, history);
-  double scan = Seconds(std::chrono::steady_clock::now() - t0);
-  std::printf("FindNewScoreFiles, %d files, %zu new: %.3f s (target < 0.2 s)\n", count, list.size(), scan);
-
-  list.clear();
-  setup.PostFilesModifiedAfter = 0;
-  t0 = std::chrono::steady_clock::now();
-  tx::FindNewScoreFiles(services, setup, list, tx::PostMode::Repost, history);
-  double repost = Seconds(std::chrono::steady_clock::now() - t0);
-  std::printf("Repost scan (open, parse, digest all %zu): %.3f s\n", list.size(), repost);
-  list.clear();
-
-  // sha256sum over the same files, started without a shell, in batches of 1000 arguments.
-  t0 = std::chrono::steady_clock::now();
-  for (int first = 0; first < count; first += 1000) {
-    std::vector<std::string> argv2 = {"sha256sum"};
-    for (int i = first; i < std::min(count, first + 1000); ++i) argv2.push_back((dir / fmt::format("{:06d}A.txt", i)).string());
-    tx::ProcessOptions options;
-    options.StdOutFile = "/dev/null";
-    tx::CProcess process;
-    if (tx::StartProcess(argv2, options, process) != 0) {
-      std::printf("sha256sum could not be started\n");
-      return 1;
-    }
-    process.Wait(-1);
+  for (int round = 1; round <= 3; ++round) {
+    list.clear();
+    setup.PostFilesModifiedAfter = base;
+    auto t0 = std::chrono::steady_clock::now();
+    tx::FindNewScoreFiles(services, setup, list, tx::PostMode::PostNew, history);
+    double scan = Seconds(std::chrono::steady_clock::now() - t0);
+    std::printf("round %d: FindNewScoreFiles, %d files, %zu new: %.3f s (target < 0.2 s)\n", round, count,
+                list.size(), scan);
   }
-  double sum = Seconds(std::chrono::steady_clock::now() - t0);
-  std::printf("sha256sum over the same files: %.3f s; ratio %.2f (target <= 1.5)\n", sum, repost / sum);
+
+  // Repost and sha256sum take turns, so that both see the same load on a shared machine.
+  double bestRatio = 1e9, ratios = 0;
+  for (int round = 1; round <= 3; ++round) {
+    list.clear();
+    setup.PostFilesModifiedAfter = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    const std::clock_t c0 = std::clock();
+    tx::FindNewScoreFiles(services, setup, list, tx::PostMode::Repost, history);
+    double repost = Seconds(std::chrono::steady_clock::now() - t0);
+    const double repostCpu = double(std::clock() - c0) / CLOCKS_PER_SEC;
+    const size_t found = list.size();
+    list.clear();
+
+    // sha256sum over the same files, started without a shell, in batches of 1000 arguments.
+    t0 = std::chrono::steady_clock::now();
+    for (int first = 0; first < count; first += 1000) {
+      std::vector<std::string> argv2 = {"sha256sum"};
+      for (int i = first; i < std::min(count, first + 1000); ++i)
+        argv2.push_back((dir / fmt::format("{:06d}A.txt", i)).string());
+      tx::ProcessOptions options;
+      options.StdOutFile = "/dev/null";
+      tx::CProcess process;
+      if (tx::StartProcess(argv2, options, process) != 0) {
+        std::printf("sha256sum could not be started\n");
+        return 1;
+      }
+      process.Wait(-1);
+    }
+    double sum = Seconds(std::chrono::steady_clock::now() - t0);
+    const double ratio = repost / sum;
+    bestRatio = std::min(bestRatio, ratio);
+    ratios += ratio;
+    std::printf("round %d: repost (open, parse, digest all %zu) %.3f s (cpu %.3f); sha256sum %.3f s; ratio %.2f\n",
+                round, found, repost, repostCpu, sum, ratio);
+  }
+  std::printf("repost / sha256sum: mean %.2f, best %.2f (target <= 1.5)\n", ratios / 3, bestRatio);
   return 0;
 }

@@ -1,20 +1,22 @@
 #pragma once
-// A file written by safe replacement: the new content is collected while the archive writes
-// and put in place only by Close, through a temporary file in the same folder that is flushed
-// to disk and renamed over the old one. A write that fails, or a file never closed, leaves the
-// old file exactly as it was.
+// A file written by safe replacement: the new content goes to a temporary file in the same
+// folder as the archive writes, and Close flushes it to disk and renames it over the old one.
+// A write that fails, or a file never closed, leaves the old file exactly as it was and
+// removes the temporary file.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "platform/FileUtil.h"
 #include "store/ArchiveStream.h"
 
 namespace tx {
 
 class CMirrorFile : public CArchiveStream {
  public:
-  // Raises CFileException when the folder is missing or the path names a folder.
+  // Raises CFileException when the folder is missing, the path names a folder or the
+  // temporary file cannot be made.
   explicit CMirrorFile(const std::filesystem::path& path);
 
   size_t Read(void* buffer, size_t n) override;  // writing only: raises
@@ -33,8 +35,17 @@ class CMirrorFile : public CArchiveStream {
   static void InjectFault(std::optional<Fault> fault);
 
  private:
+  // Collected in pieces this large, so a big history costs few system calls and no copy of
+  // the whole content in memory.
+  static constexpr size_t PieceSize = 1 << 18;
+
+  void WritePiece();
+  [[noreturn]] void Fail(uint32_t code);
+
   std::filesystem::path path_;
-  std::string content_;
+  CReplacementFile file_;
+  std::string piece_;
+  uint64_t written_ = 0;  // bytes taken so far
   bool closed_ = false;
 };
 

@@ -1,6 +1,8 @@
 #include "platform/Encoding.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace tx {
 namespace {
@@ -93,9 +95,28 @@ int Cp1252Byte(char32_t cp) {
 
 }  // namespace
 
+bool IsAscii(std::string_view text) {
+  const char* p = text.data();
+  size_t n = text.size();
+  uint64_t high = 0;
+  for (; n >= 32; p += 32, n -= 32) {
+    uint64_t w[4];
+    std::memcpy(w, p, 32);
+    high |= w[0] | w[1] | w[2] | w[3];
+    if (high & 0x8080808080808080ull) return false;
+  }
+  for (; n > 0; ++p, --n) high |= uint8_t(*p);
+  return !(high & 0x8080808080808080ull);
+}
+
 std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());
+  if (IsAscii(utf8)) {
+    out.resize(utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i) out[i] = char16_t(utf8[i]);
+    return out;
+  }
   ForEachChar(utf8, [&](char32_t cp) {
     if (cp < 0x10000) {
       out += char16_t(cp);
@@ -130,8 +151,24 @@ std::string Utf8FromUtf16Le(std::string_view bytes) {
   size_t n = bytes.size() / 2;
   auto unit = [p](size_t i) { return char32_t(p[2 * i] | (p[2 * i + 1] << 8)); };
   std::string out;
+  // Stored texts are nearly always ASCII: take the low bytes without growing the string byte
+  // by byte (a history of many records is mostly such texts).
+  size_t ascii = 0;
+  // Four code units at a time: no high byte, no low byte of 0x80 or more.
+  constexpr uint64_t NonAscii =
+      std::endian::native == std::endian::little ? 0xFF80FF80FF80FF80ull : 0x80FF80FF80FF80FFull;
+  for (; ascii + 4 <= n; ascii += 4) {
+    uint64_t w;
+    std::memcpy(&w, p + 2 * ascii, 8);
+    if (w & NonAscii) break;
+  }
+  while (ascii < n && p[2 * ascii] < 0x80 && p[2 * ascii + 1] == 0) ++ascii;
+  out.resize(ascii);
+  char* o = out.data();
+  for (size_t i = 0; i < ascii; ++i) o[i] = char(p[2 * i]);
+  if (ascii == n) return out;
   out.reserve(n);
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = ascii; i < n; ++i) {
     char32_t u = unit(i);
     if (u < 0x80) {
       out += char(u);

@@ -12,6 +12,9 @@ constexpr char32_t ReplacementChar = U'\uFFFD';
 // Byte put in place of a character that an 8-bit code page cannot hold.
 constexpr char DefaultChar = '?';
 
+// True when every byte is below 0x80 (the text is the same in UTF-8, Windows-1252 and UTF-16).
+bool IsAscii(std::string_view text);
+
 // UTF-8 to UTF-16. Every ill-formed UTF-8 sequence (stray continuation byte, truncated or
 // overlong sequence, encoded surrogate, value above U+10FFFF) becomes one U+FFFD per
 // maximal ill-formed part.

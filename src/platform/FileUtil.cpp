@@ -136,34 +136,61 @@ int OpenLocked(const fs::path& path, int flags, uint32_t& error) {
 
 }  // namespace
 
-uint32_t WriteFileAtomically(const fs::path& path, std::string_view bytes) {
+uint32_t CReplacementFile::Open(const fs::path& path) {
+  Abandon();
   if (path.empty()) return err::PathNotFound;
   const fs::path folder = FolderOf(path);
   const std::string base = path.filename().string();
   struct stat old {};
-  const bool hadFile = ::stat(path.c_str(), &old) == 0;
-  if (hadFile && S_ISDIR(old.st_mode)) return err::AccessDenied;
-
-  fs::path temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder / ("." + base + "." + RandomName(8) + ".tmp");
-    fd = OpenRetry(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd < 0 && errno != EEXIST) return OpenError(temp);
+  hadFile_ = ::stat(path.c_str(), &old) == 0;
+  if (hadFile_ && S_ISDIR(old.st_mode)) return err::AccessDenied;
+  mode_ = hadFile_ ? uint32_t(old.st_mode & 07777) : 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_ = folder / ("." + base + "." + RandomName(8) + ".tmp");
+    fd_ = OpenRetry(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd_ >= 0) {
+      path_ = path;
+      return 0;
+    }
+    if (errno != EEXIST) return OpenError(temp_);
   }
-  if (fd < 0) return err::FileExists;
+  return err::FileExists;
+}
 
-  uint32_t code = WriteAll(fd, bytes);
-  if (!code && hadFile) ::fchmod(fd, old.st_mode & 07777);
-  if (!code && ::fsync(fd) != 0) code = LastError();
-  if (::close(fd) != 0 && !code) code = LastError();
-  if (!code && ::rename(temp.c_str(), path.c_str()) != 0) code = LastError();
+uint32_t CReplacementFile::Write(std::string_view bytes) {
+  if (fd_ < 0) return err::InvalidFunction;
+  return WriteAll(fd_, bytes);
+}
+
+uint32_t CReplacementFile::Commit() {
+  if (fd_ < 0) return err::InvalidFunction;
+  uint32_t code = 0;
+  if (hadFile_) ::fchmod(fd_, mode_t(mode_));
+  if (::fsync(fd_) != 0) code = LastError();
+  if (::close(fd_) != 0 && !code) code = LastError();
+  fd_ = -1;
+  if (!code && ::rename(temp_.c_str(), path_.c_str()) != 0) code = LastError();
   if (code) {
-    ::unlink(temp.c_str());
+    ::unlink(temp_.c_str());
     return code;
   }
-  SyncFolder(folder);
+  SyncFolder(FolderOf(path_));
   return 0;
+}
+
+void CReplacementFile::Abandon() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  ::unlink(temp_.c_str());
+}
+
+uint32_t WriteFileAtomically(const fs::path& path, std::string_view bytes) {
+  CReplacementFile file;
+  uint32_t code = file.Open(path);
+  if (!code) code = file.Write(bytes);
+  if (!code) code = file.Commit();
+  return code;
 }
 
 uint32_t ReadWholeFile(const fs::path& path, std::string& bytes, uint64_t maxSize) {

@@ -15,6 +15,31 @@ namespace tx {
 // exist. An existing file's permission bits are kept.
 uint32_t WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// The same safe replacement written piece by piece, for content too large to collect first:
+// Open makes the temporary file, Write appends to it, Commit flushes it to disk and renames it
+// over the target. Until Commit succeeds the target is untouched; a file abandoned (or
+// destroyed) before that removes its temporary file.
+class CReplacementFile {
+ public:
+  CReplacementFile() = default;
+  ~CReplacementFile() { Abandon(); }
+  CReplacementFile(const CReplacementFile&) = delete;
+  CReplacementFile& operator=(const CReplacementFile&) = delete;
+
+  uint32_t Open(const std::filesystem::path& path);
+  uint32_t Write(std::string_view bytes);
+  uint32_t Commit();
+  void Abandon();
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path temp_;
+  int fd_ = -1;
+  bool hadFile_ = false;
+  uint32_t mode_ = 0;
+};
+
 // Reads the whole file into bytes (cleared first). Files of maxSize bytes or more give 8.
 uint32_t ReadWholeFile(const std::filesystem::path& path, std::string& bytes,
                        uint64_t maxSize = uint64_t(1) << 32);

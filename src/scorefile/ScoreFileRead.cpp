@@ -28,12 +28,6 @@ std::string_view TrimRight(std::string_view s) {
   return s;
 }
 
-bool IsAscii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
-}
-
 int64_t FileTimeToSeconds(std::filesystem::file_time_type t) {
   using namespace std::chrono;
   return duration_cast<seconds>(file_clock::to_sys(t).time_since_epoch()).count();
@@ -109,13 +103,37 @@ std::string ReplaceGt(std::string_view line) {
   return out;
 }
 
-void ParseTextLines(CScoreFile& record, std::string_view data, CSha256* sha) {
+// End of the line that starts at pos: the first CR or LF, or the end of the text.
+size_t LineEnd(std::string_view data, size_t pos) {
+  const char* p = data.data();
+  const size_t end = data.size();
+  while (pos < end && p[pos] != '\r' && p[pos] != '\n') ++pos;
+  return pos;
+}
+
+// The digest covers the characters of every line in the 8-bit code page, without line ends.
+// An ASCII text is already in that code page, so its digest input is the text without CR and
+// LF, taken in one piece rather than line by line.
+void AppendAsciiWithoutLineEnds(std::string& out, std::string_view text) {
+  const size_t start = out.size();
+  out.resize(start + text.size());
+  char* o = out.data() + start;
+  for (char c : text) {
+    *o = c;
+    o += c != '\r' && c != '\n';
+  }
+  out.resize(size_t(o - out.data()));
+}
+
+// Header search over the lines; returns when the header is complete or the text ends. With
+// digestInput, every line from the first on is added to it in the code page (converted lines
+// of a text that is not ASCII).
+void ParseTextLines(CScoreFile& record, std::string_view data, std::string* digestInput) {
   HeaderState state;
   size_t pos = 0;
   const size_t end = data.size();
   while (pos < end) {
-    size_t stop = data.find_first_of("\r\n", pos);
-    if (stop == std::string_view::npos) stop = end;
+    const size_t stop = LineEnd(data, pos);
     std::string_view raw = data.substr(pos, stop - pos);
     if (stop < end)
       pos = (data[stop] == '\r' && stop + 1 < end && data[stop + 1] == '\n') ? stop + 2 : stop + 1;
@@ -129,22 +147,17 @@ void ParseTextLines(CScoreFile& record, std::string_view data, CSha256* sha) {
       decoded = SanitizeUtf8(raw);
       line = decoded;
     }
-    if (sha) {
-      if (ascii)
-        sha->Update(raw);
-      else
-        sha->Update(Windows1252FromUtf8(line));
-    }
+    if (digestInput) *digestInput += ascii ? std::string(raw) : Windows1252FromUtf8(line);
     switch (state.step) {
       case HeaderState::Step::HeaderSearch:
         if (state.keysFound == 0 && ParseSessionHeader(record, line)) {
           state.step = HeaderState::Step::SectionLine;
+        } else if (line.find("&gt;") == std::string_view::npos) {
+          state.keysFound += SearchKeys(record, line);
         } else {
-          state.keysFound += SearchKeys(record, line.find("&gt;") == std::string_view::npos
-                                                    ? std::string(line)
-                                                    : ReplaceGt(line));
-          if (state.keysFound >= 5) state.step = HeaderState::Step::Done;
+          state.keysFound += SearchKeys(record, ReplaceGt(line));
         }
+        if (state.keysFound >= 5) state.step = HeaderState::Step::Done;
         break;
       case HeaderState::Step::SectionLine:
         ParseSectionLine(record, line);
@@ -153,7 +166,7 @@ void ParseTextLines(CScoreFile& record, std::string_view data, CSha256* sha) {
       case HeaderState::Step::Done:
         break;
     }
-    if (state.step == HeaderState::Step::Done && !sha) return;
+    if (state.step == HeaderState::Step::Done && !digestInput) return;
   }
 }
 
@@ -198,15 +211,17 @@ int CScoreFile::Open(Services& services, const std::string& path, CFtpConnection
 int CScoreFile::LoadContents() {
   if (IsDataLoaded()) return 1;
   if (!File) throw CInvalidArgException();
-  std::vector<uint8_t> bytes;
-  if (Size > 0 && Size < (uint64_t(1) << 31)) bytes.reserve(size_t(Size) + 1);
+  // A file of known size is read in one piece (one byte more, to notice one that grew); the
+  // storage grows by doubling until a read returns nothing.
+  std::vector<uint8_t> bytes(Size > 0 && Size < (uint64_t(1) << 31) ? size_t(Size) + 1 : ReadPiece);
+  size_t have = 0;
   for (;;) {
-    size_t old = bytes.size();
-    bytes.resize(old + ReadPiece);
-    size_t got = File->Read(bytes.data() + old, ReadPiece);
-    bytes.resize(old + got);
+    if (have == bytes.size()) bytes.resize(have + std::max(ReadPiece, have));
+    size_t got = File->Read(bytes.data() + have, bytes.size() - have);
     if (got == 0) break;
+    have += got;
   }
+  bytes.resize(have);
   bytes.push_back(0);
   Data = std::move(bytes);
   SetFlag(DataLoaded, true);
@@ -228,7 +243,19 @@ int CScoreFile::Parse(Services& services, bool computeHash) {
     } else {
       std::string_view text(bytes, Data.size() - 1);
       text = text.substr(0, text.find('\0'));
-      ParseTextLines(*this, text, computeHash ? &sha : nullptr);
+      if (computeHash && IsAscii(text)) {
+        std::string digestInput;
+        AppendAsciiWithoutLineEnds(digestInput, text);
+        sha.Update(digestInput);
+        ParseTextLines(*this, text, nullptr);
+      } else if (computeHash) {
+        std::string digestInput;
+        digestInput.reserve(text.size());
+        ParseTextLines(*this, text, &digestInput);
+        sha.Update(digestInput);
+      } else {
+        ParseTextLines(*this, text, nullptr);
+      }
     }
   } catch (const CException& e) {
     ReportException(services, e, "CScoreFile::Parse: parse loop");

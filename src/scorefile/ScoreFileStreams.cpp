@@ -31,8 +31,10 @@ size_t CLocalFileStream::Read(void* buffer, size_t n) {
   if (got < n && std::ferror(file_)) throw CFileException(ErrorFromErrno(errno ? errno : EIO), path_);
   if (binary_ || got == 0) return got;
   // Text mode: CR LF becomes LF, also across the end of this piece.
-  size_t w = 0;
-  for (size_t r = 0; r < got; ++r) {
+  const void* cr = std::memchr(out, '\r', got);
+  if (!cr) return got;
+  size_t w = size_t(static_cast<const char*>(cr) - out);
+  for (size_t r = w; r < got; ++r) {
     if (out[r] == '\r' && r + 1 < got && out[r + 1] == '\n') continue;
     out[w++] = out[r];
   }

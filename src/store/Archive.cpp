@@ -81,8 +81,11 @@ void CArchive::WriteCount(uint64_t n) {
 }
 
 void CArchive::WriteText(std::string_view utf8) {
-  std::u16string units = Utf8ToUtf16(utf8);
-  uint64_t len = units.size();
+  // ASCII texts (nearly all) go straight into the buffer as code units, without a UTF-16 copy.
+  const bool ascii = IsAscii(utf8);
+  std::u16string units;
+  if (!ascii) units = Utf8ToUtf16(utf8);
+  const uint64_t len = ascii ? utf8.size() : units.size();
   WriteU8(0xFF);
   WriteU16(0xFFFE);
   if (len < 0xFF) {
@@ -104,6 +107,18 @@ void CArchive::WriteText(std::string_view utf8) {
   // Code units in pieces through a local buffer, little-endian whatever the host.
   uint8_t piece[1024];
   size_t i = 0;
+  if (ascii) {
+    while (i < utf8.size()) {
+      size_t n = std::min(utf8.size() - i, sizeof piece / 2);
+      for (size_t k = 0; k < n; ++k) {
+        piece[2 * k] = uint8_t(utf8[i + k]);
+        piece[2 * k + 1] = 0;
+      }
+      Write(piece, 2 * n);
+      i += n;
+    }
+    return;
+  }
   while (i < units.size()) {
     size_t n = std::min(units.size() - i, sizeof piece / 2);
     for (size_t k = 0; k < n; ++k) {

@@ -14,6 +14,8 @@ CFileStream::CFileStream(const std::filesystem::path& path, Mode mode) : path_(p
   errno = 0;
   file_ = std::fopen(path_.c_str(), mode == Mode::Read ? "rb" : "wb");
   if (!file_) Fail(err::FileNotFound);
+  // Data files are read and written whole: large pieces mean few system calls.
+  std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
   if (mode == Mode::Read && std::fseek(file_, 0, SEEK_END) == 0) {
     long end = std::ftell(file_);
     if (end >= 0) size_ = uint64_t(end);

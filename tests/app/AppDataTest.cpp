@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <random>
 
@@ -134,6 +137,35 @@ TEST_F(AppDataTest, SaveFailingHalfWayLeavesOldFilesWhole) {
   AppData loaded;
   LoadAppData(env_.Svc, loaded);
   EXPECT_EQ(loaded.History.GetCount(), 3u);
+}
+
+// The disk itself refuses the rest of the content once part of it is written: a file size limit
+// makes write() fail half-way through the temporary file.
+TEST_F(AppDataTest, SaveFailingOnDiskHalfWayLeavesOldFileAndNoTemporary) {
+  for (int i = 0; i < 50; ++i) data_.History.Add(Posted("old " + std::to_string(i)));
+  ASSERT_TRUE(SaveData(env_.Svc, data_));
+  const std::string oldBin = test::TestEnv::ReadFile(DataFile());
+  for (int i = 0; i < 2000; ++i) data_.History.Add(Posted("new " + std::to_string(i)));
+
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 4 * oldBin.size();
+  ASSERT_LT(small.rlim_cur, 2000u * 200u);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool ok = SaveData(env_.Svc, data_);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(test::TestEnv::ReadFile(DataFile()), oldBin);
+  EXPECT_THAT(Leftovers(ProgramFolder()), ::testing::IsEmpty());
+  EXPECT_THAT(env_.LogLines(), Contains("Operation=[CTabulonixApp::SaveData: CArchive::Serialize]"));
+  EXPECT_EQ(env_.Ui.BoxCount(), 1u);
+  AppData loaded;
+  LoadAppData(env_.Svc, loaded);
+  EXPECT_EQ(loaded.History.GetCount(), 50u);
 }
 
 TEST_F(AppDataTest, FileInPlaceOfFolderFailsGetAppDataPathAndSave) {

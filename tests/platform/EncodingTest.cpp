@@ -47,6 +47,33 @@ TEST(Encoding, LittleEndianUtf16Bytes) {
   EXPECT_EQ(Utf8FromUtf16Le(std::string("b\0\x01", 3)), "b");
 }
 
+// The ASCII shortcuts look at several bytes at a time: a character outside ASCII at any
+// position of texts of every length up to a few blocks must still be seen.
+TEST(Encoding, NonAsciiCharacterAtAnyPositionIsSeen) {
+  for (size_t length = 0; length <= 70; ++length) {
+    const std::string plain(length, 'a');
+    EXPECT_TRUE(IsAscii(plain)) << length;
+    std::u16string units = Utf8ToUtf16(plain);
+    EXPECT_EQ(units, std::u16string(length, u'a'));
+    for (size_t at = 0; at < length; ++at) {
+      SCOPED_TRACE(testing::Message() << "length " << length << ", at " << at);
+      for (const char* other : {"\xC3\xA9", "\xE2\x82\xAC", "\x7F", "\xC4\x80"}) {
+        std::string text = plain;
+        text.replace(at, 1, other);
+        EXPECT_EQ(IsAscii(text), std::string(other) == "\x7F");
+        units = Utf8ToUtf16(text);
+        ASSERT_EQ(units.size(), length);
+        std::string le;
+        for (char16_t u : units) {
+          le += char(u & 0xFF);
+          le += char(u >> 8);
+        }
+        EXPECT_EQ(Utf8FromUtf16Le(le), text);
+      }
+    }
+  }
+}
+
 TEST(Encoding, Windows1252BothWaysForEveryByte) {
   // Every byte maps to a character and back to the same byte.
   for (int b = 0; b < 256; ++b) {

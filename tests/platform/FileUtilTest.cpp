@@ -24,6 +24,34 @@ TEST(FileUtil, AtomicWriteReplacesKeepsModeAndLeavesNoTemporary) {
   EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Path()), fs::directory_iterator()), 1);
 }
 
+TEST(FileUtil, ReplacementInPiecesTouchesTheTargetOnlyOnCommit) {
+  test::TempDir tmp;
+  const fs::path f = tmp.Path() / "data.bin";
+  ASSERT_EQ(WriteFileAtomically(f, "old"), 0u);
+  std::string bytes;
+  {
+    CReplacementFile abandoned;
+    ASSERT_EQ(abandoned.Open(f), 0u);
+    ASSERT_EQ(abandoned.Write("new, but never committed"), 0u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Path()), fs::directory_iterator()), 2);
+  }
+  ASSERT_EQ(ReadWholeFile(f, bytes), 0u);
+  EXPECT_EQ(bytes, "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Path()), fs::directory_iterator()), 1);
+
+  CReplacementFile file;
+  ASSERT_EQ(file.Open(f), 0u);
+  ASSERT_EQ(file.Write("first "), 0u);
+  ASSERT_EQ(file.Write("second"), 0u);
+  ASSERT_EQ(file.Commit(), 0u);
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_NE(file.Write("late"), 0u);
+  ASSERT_EQ(ReadWholeFile(f, bytes), 0u);
+  EXPECT_EQ(bytes, "first second");
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(file.Open(tmp.Path() / "no" / "f"), 3u);
+}
+
 TEST(FileUtil, ErrorsAreCodes) {
   test::TempDir tmp;
   std::string bytes = "stale";

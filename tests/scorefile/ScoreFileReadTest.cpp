@@ -109,6 +109,39 @@ TEST_F(ScoreFileRead, DigestConvertsEachLineToWindows1252) {
   EXPECT_EQ(broken->Event, "\xef\xbf\xbd");
 }
 
+// A file of many lines, in every line-end style and with characters outside ASCII, digests
+// exactly as its lines would one by one; Data holds it with CR LF read as LF.
+TEST_F(ScoreFileRead, LargeFileDigestFollowsTheLineRule) {
+  const char* ends[] = {"\r\n", "\n", "\r", "\r\n\r\n"};
+  for (bool ascii : {true, false}) {
+    SCOPED_TRACE(ascii ? "ascii" : "not ascii");
+    std::string text, lines, data;
+    for (int i = 0; i < 900; ++i) {
+      std::string line = "Pair " + std::to_string(i) + (ascii || i % 97 ? " North-South 55.2" : " Zo\xc3\xab \xe2\x82\xac");
+      text += line + ends[i % 4];
+      lines += ascii || i % 97 ? line : "Pair " + std::to_string(i) + " Zo\xeb \x80";
+      data += line + (i % 4 == 0 ? "\n" : i % 4 == 3 ? "\n\n" : ends[i % 4]);
+    }
+    auto r = Read(text);
+    EXPECT_EQ(r->Hash, tx::CSha256::Digest(lines));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r->Data.data())), data);
+  }
+}
+
+TEST_F(ScoreFileRead, FileThatGrewAfterOpenIsReadWhole) {
+  fs::path p = env.WriteFile("scores/g.txt", "EVENT>Pairs\n");
+  CScoreFile r;
+  ASSERT_EQ(r.Open(env.Svc, p.string(), nullptr, false, false), 1);
+  EXPECT_EQ(r.Size, 12u);
+  std::string more(10000, 'x');
+  std::FILE* f = std::fopen(p.c_str(), "ab");
+  std::fwrite(more.data(), 1, more.size(), f);
+  std::fclose(f);
+  ASSERT_EQ(r.Parse(env.Svc, true), 1);
+  EXPECT_EQ(r.Data.size(), 12u + more.size() + 1);
+  EXPECT_EQ(r.Hash, tx::CSha256::Digest("EVENT>Pairs" + more));
+}
+
 TEST_F(ScoreFileRead, GameFileDigestIsTheBytes) {
   std::string bytes("\x01\x00\r\n\xff", 5);
   auto r = Read(bytes, "140105.ACA", true);
