@@ -132,30 +132,35 @@ TEST_F(WirelessDialogTest, BrowseStartsAtTheHeldPathAndReplacesIt) {
 }
 
 TEST_F(WirelessDialogTest, OmitDataAndTheCheckBoxThatSavesAtOnce) {
-  CWxUi ui;
-  DialogAnswerer answers;
-  answers.Then([&](wxDialog& d) {
-    auto* box = static_cast<wxCheckBox*>(d.FindWindow(CWirelessDialog::IdDoNotShow));
-    for (bool value : {true, false}) {
-      box->SetValue(value);
-      wxCommandEvent e(wxEVT_CHECKBOX, CWirelessDialog::IdDoNotShow);
-      e.SetEventObject(box);
-      e.SetInt(value);
-      box->GetEventHandler()->ProcessEvent(e);
-    }
-    // Clicked twice: unchecked, yet the alert stays off; each click saved.
-    EXPECT_FALSE(box->GetValue());
-    EXPECT_EQ(saves, 2);
-    EXPECT_FALSE(setup.AlertNoBws());
-    EXPECT_TRUE(d.IsShown());
-    PressKey(d, WXK_ESCAPE);
-  });
-  EXPECT_EQ(ui.WirelessDatabase(model), WirelessAnswer::OmitData);
+  {
+    CWirelessDialog dlg(nullptr, model, env.Ui);
+    DialogAnswerer answers;
+    answers.Then([&](wxDialog& d) {
+      auto* box = static_cast<wxCheckBox*>(d.FindWindow(CWirelessDialog::IdDoNotShow));
+      for (bool value : {true, false}) {
+        box->SetValue(value);
+        wxCommandEvent e(wxEVT_CHECKBOX, CWirelessDialog::IdDoNotShow);
+        e.SetEventObject(box);
+        e.SetInt(value);
+        box->GetEventHandler()->ProcessEvent(e);
+      }
+      // Clicked twice: unchecked, yet the alert stays off; each click saved.
+      EXPECT_FALSE(box->GetValue());
+      EXPECT_EQ(saves, 2);
+      EXPECT_FALSE(setup.AlertNoBws());
+      EXPECT_TRUE(d.IsShown());
+      PressKey(d, WXK_ESCAPE);
+    });
+    EXPECT_EQ(dlg.ShowModal(), int(WirelessAnswer::OmitData));
+    EXPECT_EQ(answers.Unexpected, 0);
+  }
   EXPECT_FALSE(setup.AlertNoBws());
   EXPECT_EQ(model.Path, "/games/261211A.bws");
-  DialogAnswerer again;
-  again.ThenClick(CWirelessDialog::IdOmitData);
+  CWxUi ui;
+  DialogAnswerer answers;
+  answers.ThenClick(CWirelessDialog::IdOmitData);
   EXPECT_EQ(ui.WirelessDatabase(model), WirelessAnswer::OmitData);
+  EXPECT_EQ(answers.Unexpected, 0);
 }
 
 TEST(OpenFileDialog, TitleFilterStartAndFilterEntry) {
