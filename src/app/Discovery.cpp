@@ -8,9 +8,11 @@
 
 #include "platform/AsciiText.h"
 #include "log/Logfile.h"
+#include "platform/Errors.h"
 #include "platform/LocalTime.h"
 #include "scorefile/ScoreFile.h"
 #include "scorefile/Setup.h"
+#include "status/Report.h"
 #include "status/Services.h"
 #include "status/StatusChannel.h"
 #include "status/Ui.h"
@@ -45,7 +47,19 @@ OperationResult FindNewScoreFiles(Services& services, const CSetup& setup, CSFPt
   }
   const bool bridgeWebs = setup.IsBridgeWebs();
   std::error_code ec;
-  for (fs::directory_iterator it(setup.ScoreFileDirectory, ec), end; !ec && it != end; it.increment(ec)) {
+  fs::directory_iterator it(setup.ScoreFileDirectory, ec);
+  if (ec) {
+    // A folder that is gone or unreadable is not "no new files": the scorer must hear of it.
+    const uint32_t code = ErrorFromErrno(ec.value());
+    LogOperation(services, "FindNewScoreFiles: FindFirstFile");
+    services.Log.Printf("Error(%d)=[%s]\n", int32_t(code), GetErrorText(code));
+    ShowMessage(services,
+                fmt::sprintf("The score file directory cannot be read:\r\n%s\r\n%s", setup.ScoreFileDirectory,
+                             GetErrorText(code)),
+                MbIcon::Error);
+    return OperationResult::ResultFailed;
+  }
+  for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
     const fs::directory_entry& entry = *it;
     std::string extension = entry.path().extension().string();
     if (bridgeWebs ? !IsGameExtension(extension) : !EqualNoCase(extension, ".txt")) continue;

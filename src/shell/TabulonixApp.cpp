@@ -140,7 +140,9 @@ CHistoryModel::AddResult CTabulonixApp::AddToHistory(CHistoryModel& model) {
   return model.Add(services_, findNew, confirm);
 }
 
-bool CTabulonixApp::EraseHistory() { return tx::EraseHistory(services_, data_.History, [this] { return SaveData(); }); }
+bool CTabulonixApp::EraseHistory(bool* saved) {
+  return tx::EraseHistory(services_, data_.History, [this] { return SaveData(); }, saved);
+}
 
 // ---- setup
 

@@ -90,7 +90,7 @@ class CTabulonixApp {
   // Add... of the History dialog: new files of the score file directory, confirmed in Add
   // Score Files mode through the front end's Confirm Posting.
   CHistoryModel::AddResult AddToHistory(CHistoryModel& model);
-  bool EraseHistory();
+  bool EraseHistory(bool* saved = nullptr);
   // The Setup dialog's OK; returns the number of changes. saved tells whether they were saved.
   int ApplySetup(CSetupModel& model, bool* saved = nullptr);
   // Content digests of files against the history, one line per file.

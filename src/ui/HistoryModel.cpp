@@ -205,11 +205,14 @@ ViewHistoryResult ViewHistory(Services& services, CColScoreFile& history,
   return saved ? ViewHistoryResult::Committed : ViewHistoryResult::SaveFailed;
 }
 
-bool EraseHistory(Services& services, CColScoreFile& history, const std::function<bool()>& saveData) {
+bool EraseHistory(Services& services, CColScoreFile& history, const std::function<bool()>& saveData,
+                  bool* saved) {
+  if (saved) *saved = true;
   if (services.Ui.MessageBox(EraseHistoryQuestion, MbIcon::None, MbButtons::OkCancel, 0) != MbAnswer::Ok)
     return false;
   history.RemoveAll();
-  if (saveData) saveData();
+  const bool ok = !saveData || saveData();
+  if (saved) *saved = ok;
   services.Log.Write("History erased\n");
   return true;
 }

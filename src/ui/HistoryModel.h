@@ -96,8 +96,9 @@ ViewHistoryResult ViewHistory(Services& services, CColScoreFile& history,
                               const std::function<bool()>& saveData);
 
 // Erase Upload History: asks first; on OK empties the history, saves, logs "History erased".
-// True when erased.
-bool EraseHistory(Services& services, CColScoreFile& history, const std::function<bool()>& saveData);
+// True when erased; *saved tells whether the save succeeded (true when nothing was erased).
+bool EraseHistory(Services& services, CColScoreFile& history, const std::function<bool()>& saveData,
+                  bool* saved = nullptr);
 inline constexpr const char* EraseHistoryQuestion =
     "Are you sure you want to erase the Upload History?\r\n\r\n"
     "Tabulonix uses its Upload History to detect duplicate posting\r\n"

@@ -85,6 +85,16 @@ TEST_F(Discovery, MissingDirectorySetting) {
   EXPECT_EQ(env.Sink.LastText(tx::StatusCode::StatusLine), "Setup required: Computer: Score File Directory");
 }
 
+TEST_F(Discovery, MissingDirectoryIsAnErrorNotAnEmptyList) {
+  setup.ScoreFileDirectory = (env.Root() / "no-such-folder").string();
+  EXPECT_EQ(tx::FindNewScoreFiles(env.Svc, setup, list, tx::PostMode::PostNew, history),
+            tx::OperationResult::ResultFailed);
+  ASSERT_EQ(env.Ui.BoxCount(), 1u);
+  EXPECT_EQ(env.Ui.LastBox().Icon, tx::MbIcon::Error);
+  EXPECT_THAT(env.Ui.LastBox().Text, HasSubstr("no-such-folder"));
+  EXPECT_THAT(env.LogLines(), testing::Contains("Operation=[FindNewScoreFiles: FindFirstFile]"));
+}
+
 TEST_F(Discovery, FilesChosenByTheUserAreKeptEvenWhenUnreadable) {
   fs::path a = Score("a.txt", "EVENT>a\n", 1);
   tx::FileDialogRequest seen;

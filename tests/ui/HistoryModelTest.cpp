@@ -226,6 +226,13 @@ TEST(HistoryModel, EraseHistoryAsksFirst) {
   EXPECT_EQ(history.GetCount(), 0u);
   EXPECT_EQ(saves, 1);
   EXPECT_THAT(env.LogLines(), Contains("History erased"));
+
+  // A failed save is told to the caller, not reported as a plain success.
+  history.Add(Record("b.txt", 2, 2));
+  bool saved = true;
+  env.Ui.QueueAnswer(MbAnswer::Ok);
+  EXPECT_TRUE(EraseHistory(env.Svc, history, [] { return false; }, &saved));
+  EXPECT_FALSE(saved);
 }
 
 }  // namespace

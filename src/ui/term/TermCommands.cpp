@@ -5,6 +5,7 @@
 
 #include "app/SetupDocument.h"
 #include "platform/Errors.h"
+#include "platform/LocalTime.h"
 #include "platform/Terminal.h"
 #include "store/Password.h"
 #include "ui/SetupModel.h"
@@ -67,6 +68,9 @@ int SetupShow(CTermSession& session) {
     std::printf("%-26s %s\n", name.c_str(), CSetupModel::GetByName(setup, name).c_str());
   std::printf("%-26s %s\n", "FtpPassword", setup.FtpPassword.empty() ? "not set" : "set");
   std::printf("%-26s %d\n", "IsBridgeWebs", setup.IsBridgeWebs() ? 1 : 0);
+  // Read-only: when the index last went up completely.
+  std::printf("%-26s %s\n", "LastPublishTime",
+              setup.LastPublishTime ? FormatLocalTime(setup.LastPublishTime, "%Y-%m-%d %H:%M:%S").c_str() : "0");
   return ExitOk;
 }
 

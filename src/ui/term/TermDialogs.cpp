@@ -60,7 +60,11 @@ ConfirmAnswer CTermUi::ConfirmPosting(CConfirmModel& model) {
                  "Type row numbers to check or uncheck them, 'all', 'none'%s, then 'ok' or 'cancel'.\n",
                  handRecords ? ", 'hand ROW...' to choose hand records, 'clear ROW...' to clear them" : "");
     std::string line;
-    if (!Prompt(model.IsOkEnabled() ? "[ok]> " : "> ", line)) return ConfirmAnswer::Cancel;
+    if (!Prompt(model.IsOkEnabled() ? "[ok]> " : "> ", line)) {
+      // Files are posted only when someone said so.
+      std::fprintf(stderr, "(answered Cancel)\n");
+      return ConfirmAnswer::Cancel;
+    }
     std::istringstream in(line);
     std::string word;
     in >> word;
@@ -116,8 +120,11 @@ IdentifyAnswer CTermUi::IdentifyScoreFile(CIdentifyValues& values) {
                               : "";
     if (!ask("Event", values.Event) || !ask("Session date (YYYY-MM-DD)", date) ||
         !ask("Session time (Morning, Afternoon, Evening, Late)", session) ||
-        !ask("Limit (n: no limit, nlm: non-life-master)", values.Limit) || !ask("Section", values.Section))
-      return IdentifyAnswer::Cancel;
+        !ask("Limit (n: no limit, nlm: non-life-master)", values.Limit) || !ask("Section", values.Section)) {
+      // The input ended: the answer without a terminal.
+      std::fprintf(stderr, "(answered Skip)\n");
+      return IdentifyAnswer::Skip;
+    }
     int y = 0, m = 0, d = 0;
     int64_t t = 0;
     if (std::sscanf(date.c_str(), "%d-%d-%d", &y, &m, &d) == 3 && MakeLocalTime(y, m, d, 0, 0, 0, t))
@@ -131,6 +138,10 @@ IdentifyAnswer CTermUi::IdentifyScoreFile(CIdentifyValues& values) {
         values.SessionIndex = i;
     int choice = Choose("[OK]/Skip/Cancel/View file/Edit again?",
                         {{"ok", 1}, {"skip", 2}, {"cancel", 3}, {"view", 4}, {"edit", 5}}, 1);
+    if (!interactive_) {
+      std::fprintf(stderr, "(answered Skip)\n");
+      return IdentifyAnswer::Skip;
+    }
     if (choice == 2) return IdentifyAnswer::Skip;
     if (choice == 3) return IdentifyAnswer::Cancel;
     if (choice == 4) {

@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fmt/format.h>
 
 #include "scorefile/ScoreFile.h"
 #include "platform/AsciiText.h"
+#include "platform/Profile.h"
 #include "ui/ConfirmModel.h"
 #include "ui/HistoryModel.h"
 #include "ui/term/TermCommands.h"
@@ -72,40 +74,106 @@ void PrintHistory(const CHistoryModel& model, bool csv) {
     if (mark != SortMark::None) heading += mark == SortMark::Up ? " ^" : " v";
     head += "  " + cell(c, heading);
   }
-  std::printf("%s\n", head.c_str());
+  auto print = [](std::string line) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    std::printf("%s\n", line.c_str());
+  };
+  print(head);
   for (size_t row = 0; row < model.RowCount(); ++row) {
     std::string line = fmt::format("{:>4} ", row + 1);
     for (size_t c = 0; c < columns.size(); ++c) line += "  " + cell(c, model.CellText(row, int(c)));
-    std::printf("%s\n", line.c_str());
+    print(line);
   }
   std::printf("%zu record%s\n", model.RowCount(), model.RowCount() == 1 ? "" : "s");
 }
 
-int ListHistory(const SessionOptions& options, const Args& args) {
-  int sortColumn = -1;
-  bool reverse = false, csv = false;
+// The order of the rows: the sort column and direction a listing used. Kept in the profile, so
+// that 'history remove' numbers rows as the last 'history' listed them.
+struct RowOrder {
+  int Column = CHistoryModel::PostedColumn;
+  bool Descending = true;
+};
+constexpr const char* OrderSection = "TerminalHistory";
+
+RowOrder SavedOrder(const CProfile& profile) {
+  RowOrder order;
+  const uint32_t column = profile.GetInt(OrderSection, "SortColumn", uint32_t(order.Column));
+  if (column < uint32_t(CHistoryModel::ColumnCount)) order.Column = int(column);
+  order.Descending = profile.GetInt(OrderSection, "Descending", 1) != 0;
+  return order;
+}
+
+void SaveOrder(CProfile& profile, const CHistoryModel& model) {
+  // Only a convenience for 'history remove': a failed write costs nothing else.
+  profile.WriteInt(OrderSection, "SortColumn", uint32_t(model.SortColumn()));
+  profile.WriteInt(OrderSection, "Descending", model.Descending() ? 1 : 0);
+}
+
+void ApplyOrder(CHistoryModel& model, const RowOrder& order) {
+  if (model.SortColumn() != order.Column) model.ClickHeader(order.Column);
+  if (model.Descending() != order.Descending) model.ClickHeader(order.Column);
+}
+
+// --sort COLUMN (repeatable: each further one is a header click) and --reverse. Returns false
+// after a usage error; order is set only when an option was given.
+bool TakeOrderOptions(Args& args, std::optional<RowOrder>& order, int& usage) {
+  std::vector<int> clicks;
+  bool reverse = false;
+  Args rest;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--sort" && i + 1 < args.size()) {
-      sortColumn = FindColumn(args[++i]);
-      if (sortColumn < 0) return UsageError("unknown history column '" + args[i] + "'");
+    std::string name;
+    if (args[i] == "--sort") {
+      if (i + 1 >= args.size()) {
+        usage = UsageError("--sort needs a COLUMN");
+        return false;
+      }
+      name = args[++i];
     } else if (args[i].rfind("--sort=", 0) == 0) {
-      sortColumn = FindColumn(args[i].substr(7));
-      if (sortColumn < 0) return UsageError("unknown history column '" + args[i].substr(7) + "'");
+      name = args[i].substr(7);
     } else if (args[i] == "--reverse") {
       reverse = true;
-    } else if (args[i] == "--csv") {
-      csv = true;
+      continue;
     } else {
-      return UsageError("history does not take '" + args[i] + "'");
+      rest.push_back(args[i]);
+      continue;
     }
+    const int column = FindColumn(name);
+    if (column < 0) {
+      usage = UsageError("unknown history column '" + name + "'");
+      return false;
+    }
+    clicks.push_back(column);
+  }
+  args = rest;
+  if (clicks.empty() && !reverse) return true;
+  CColScoreFile none;
+  CHistoryModel model(none);
+  for (size_t i = 0; i < clicks.size(); ++i)
+    // The first names the column, largest or latest first; the others are header clicks.
+    if (i > 0 || clicks[i] != model.SortColumn()) model.ClickHeader(clicks[i]);
+  if (reverse) model.ClickHeader(model.SortColumn());
+  order = RowOrder{model.SortColumn(), model.Descending()};
+  return true;
+}
+
+int ListHistory(const SessionOptions& options, Args args) {
+  std::optional<RowOrder> order;
+  int usage = ExitUsage;
+  if (!TakeOrderOptions(args, order, usage)) return usage;
+  bool csv = false;
+  for (const std::string& a : args) {
+    if (a == "--csv")
+      csv = true;
+    else
+      return UsageError("history does not take '" + a + "'");
   }
   CTermSession session(options);
   if (!session.Start(false)) return ExitFailed;
   CColScoreFile copy(session.App().History());
   CHistoryModel model(copy);
-  if (sortColumn >= 0 && sortColumn != model.SortColumn()) model.ClickHeader(sortColumn);
-  if (reverse) model.ClickHeader(model.SortColumn());
+  ApplyOrder(model, order.value_or(RowOrder{}));
   PrintHistory(model, csv);
+  SaveOrder(session.Svc().Profile, model);
   return ExitOk;
 }
 
@@ -156,28 +224,42 @@ int AddToHistory(const SessionOptions& options, const Args& args) {
   return ExitOk;
 }
 
-int RemoveFromHistory(const SessionOptions& options, const Args& args) {
+int RemoveFromHistory(const SessionOptions& options, Args args) {
+  std::optional<RowOrder> order;
+  int usage = ExitUsage;
+  if (!TakeOrderOptions(args, order, usage)) return usage;
   if (args.empty()) return UsageError("history remove needs ROW numbers as 'history' shows them");
   std::vector<size_t> rows;
   for (const std::string& a : args) {
     char* end = nullptr;
     const unsigned long n = std::strtoul(a.c_str(), &end, 10);
-    if (a.empty() || *end != '\0' || n == 0) return UsageError("'" + a + "' is not a row number");
+    if (a.empty() || a[0] == '-' || *end != '\0' || n == 0) return UsageError("'" + a + "' is not a row number");
     rows.push_back(size_t(n - 1));
   }
   CTermSession session(options);
   if (!session.Start(false)) return ExitFailed;
+  const RowOrder rowOrder = order.value_or(SavedOrder(session.Svc().Profile));
   bool bad = false;
+  std::vector<std::string> removed;
   auto result = session.App().ViewHistory([&](CHistoryModel& model) {
+    ApplyOrder(model, rowOrder);
     for (size_t row : rows)
       if (row >= model.RowCount()) {
         std::fprintf(stderr, "error: there is no row %zu (the history has %zu)\n", row + 1, model.RowCount());
         bad = true;
         return false;
       }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (size_t row : rows) removed.push_back(fmt::format("Removed row {}: {}", row + 1, model.RecordAt(row).Path));
     return model.Remove(rows);
   });
-  if (bad || result == ViewHistoryResult::SaveFailed) return ExitFailed;
+  if (bad) return ExitFailed;
+  if (result == ViewHistoryResult::SaveFailed) {
+    std::fprintf(stderr, "error: the upload history could not be saved; the stored history is unchanged\n");
+    return ExitFailed;
+  }
+  for (const std::string& line : removed) std::printf("%s\n", line.c_str());
   return ExitOk;
 }
 
@@ -208,7 +290,13 @@ int RunEraseHistory(const SessionOptions& options, const Args& args) {
     std::fprintf(stderr, "The upload history is empty.\n");
     return ExitOk;
   }
-  return session.App().EraseHistory() ? ExitOk : ExitCanceled;
+  bool saved = true;
+  if (!session.App().EraseHistory(&saved)) return ExitCanceled;
+  if (!saved) {
+    std::fprintf(stderr, "error: the emptied upload history could not be saved; the stored history is unchanged\n");
+    return ExitFailed;
+  }
+  return ExitOk;
 }
 
 }  // namespace tx::term

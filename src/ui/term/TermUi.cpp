@@ -50,6 +50,10 @@ bool CTermUi::Prompt(const std::string& prompt, std::string& answer) {
   std::fflush(stderr);
   if (!ReadStdinLine(answer)) {
     std::fputc('\n', stderr);
+    if (interactive_)
+      std::fprintf(stderr, "(end of input: the remaining questions take their answers without a terminal)\n");
+    // Asking again would read nothing forever; a loop of questions must be able to end.
+    interactive_ = false;
     return false;
   }
   return true;
@@ -79,6 +83,12 @@ std::optional<MbAnswer> CTermUi::OptionAnswer(const std::string& text) const {
   return std::nullopt;
 }
 
+MbAnswer CTermUi::EnterAnswer(const std::string& text, MbAnswer boxDefault) const {
+  // Enter (or an empty line from a script) must not empty the upload history.
+  if (StartsWith(text, "Are you sure you want to erase the Upload History?")) return MbAnswer::Cancel;
+  return boxDefault;
+}
+
 MbAnswer CTermUi::MessageBox(const std::string& text, MbIcon icon, MbButtons buttons, int defaultButton) {
   std::lock_guard lock(mutex_);
   std::fprintf(stderr, "%s%s\n", Prefix(icon), ForTerminal(text).c_str());
@@ -93,15 +103,23 @@ MbAnswer CTermUi::MessageBox(const std::string& text, MbIcon icon, MbButtons but
     std::fprintf(stderr, "(answered %s)\n", AnswerName(fallback));
     return fallback;
   }
+  const MbAnswer enter = EnterAnswer(text, fallback);
   std::vector<std::pair<std::string, int>> choices;
   std::string prompt;
   for (MbAnswer a : answers) {
     const std::string name = AnswerName(a);
     choices.push_back({AsciiLower(name), int(a)});
     if (!prompt.empty()) prompt += "/";
-    prompt += a == fallback ? "[" + name + "]" : name;
+    prompt += a == enter ? "[" + name + "]" : name;
   }
-  return MbAnswer(Choose(prompt + "?", choices, int(fallback)));
+  const MbAnswer chosen = MbAnswer(Choose(prompt + "?", choices, int(enter)));
+  if (!interactive_) {
+    // The input ended: the answer is the one given without a terminal.
+    const MbAnswer fixed = OptionAnswer(text).value_or(fallback);
+    std::fprintf(stderr, "(answered %s)\n", AnswerName(fixed));
+    return fixed;
+  }
+  return chosen;
 }
 
 std::optional<std::string> CTermUi::AskSaveFileName(const SaveFileQuestion& question) {

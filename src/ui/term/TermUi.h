@@ -45,19 +45,24 @@ class CTermUi : public IUi {
   ConfirmAnswer ConfirmPosting(CConfirmModel& model) override;
   bool AskTrustCertificate(const CertificateQuestion& question) override;
 
+  // False without a terminal (and no --interactive), and once standard input has ended.
   bool Interactive() const { return interactive_; }
   // Answers Confirm Posting in place of the user (command-line choices); null: ask.
   void SetConfirmOverride(std::function<ConfirmAnswer(CConfirmModel&)> answer) { confirmOverride_ = std::move(answer); }
   TermOptions& Options() { return options_; }
 
-  // Prints a prompt and reads one answer; false at the end of input.
+  // Prints a prompt and reads one answer; false at the end of input, after which nothing more
+  // is asked: every later question takes the answer it takes without a terminal.
   bool Prompt(const std::string& prompt, std::string& answer);
-  // One of the choices (first letter or whole word, any case); empty input picks the default.
+  // One of the choices (first letter or whole word, any case); empty input and the end of
+  // input pick the default.
   int Choose(const std::string& prompt, const std::vector<std::pair<std::string, int>>& choices, int defaultValue);
 
  private:
   // A fixed answer to a question the options decide, when there is one.
   std::optional<MbAnswer> OptionAnswer(const std::string& text) const;
+  // The answer Enter gives: the box's default, except where that would destroy data.
+  MbAnswer EnterAnswer(const std::string& text, MbAnswer boxDefault) const;
 
   TermOptions options_;
   bool interactive_;
