@@ -249,6 +249,7 @@ TEST_F(HistoryCli, AddByHandFindsARemovedFileAgain) {
 
   CliResult all = Cli({"history", "add", "--all"});
   ASSERT_EQ(all.Status, 0) << all.Err;
+  EXPECT_THAT(all.Out, HasSubstr("Added: " + wed.string()));
   Rows rows = Listing();
   ASSERT_EQ(rows.size(), 3u);
   for (const auto& r : rows) EXPECT_EQ(r[2], "A") << r[1];

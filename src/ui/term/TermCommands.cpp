@@ -156,6 +156,9 @@ int RunIndexCommand(const SessionOptions& options, const std::string& command, c
     // The index made by an earlier run is not known to this one: make it again, then publish
     // every page.
     ok = app.CreateIndex() && app.PublishIndex(true);
+  // Where the desktop program would show the index, the terminal names it.
+  if (ok && command != "index-website" && !session.LastPage().empty())
+    std::printf("%s\n", session.LastPage().c_str());
   return CTermSession::Finish(ok ? ExitOk : ExitFailed);
 }
 

@@ -212,10 +212,18 @@ int AddToHistory(const SessionOptions& options, const Args& args) {
     return ConfirmAnswer::Ok;
   };
   session.Ui().SetConfirmOverride(decided ? decide : nullptr);
+  std::vector<std::string> addedPaths;
   auto result = app.ViewHistory([&](CHistoryModel& model) {
+    const size_t before = model.WorkingCopy().GetCount();
     added = app.AddToHistory(model);
+    for (size_t i = before; i < model.WorkingCopy().GetCount(); ++i)
+      addedPaths.push_back(model.WorkingCopy().GetAt(i).Path);
     return added == CHistoryModel::AddResult::Added;
   });
+  if (result == ViewHistoryResult::Committed)
+    for (const std::string& path : addedPaths) std::printf("Added: %s\n", path.c_str());
+  if (result == ViewHistoryResult::SaveFailed)
+    std::fprintf(stderr, "error: the upload history could not be saved; the stored history is unchanged\n");
   for (const std::string& f : missing)
     std::fprintf(stderr, "error: %s is not a new score file of the score file directory\n", f.c_str());
   if (added == CHistoryModel::AddResult::Failed || result == ViewHistoryResult::SaveFailed || !missing.empty())

@@ -14,7 +14,9 @@ CTermSession::CTermSession(const SessionOptions& options)
       svc_{*log_, status_, ui_, profile_} {
   status_.SetUiThread();
   ConnectLastStatus(*log_, status_);
-  app_ = std::make_unique<CTabulonixApp>(svc_);
+  CFrontEnd frontEnd;
+  frontEnd.Navigate = [this](const std::string& url) { lastPage_ = url; };
+  app_ = std::make_unique<CTabulonixApp>(svc_, std::move(frontEnd));
   sink_.SetCancelHandler([this] { app_->OnCancel(); });
 }
 

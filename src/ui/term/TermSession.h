@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "log/Logfile.h"
 #include "platform/Profile.h"
@@ -37,6 +38,8 @@ class CTermSession {
   CLogfile& Log() { return *log_; }
   // 2 once Ctrl-C was pressed, else status.
   static int Finish(int status);
+  // The last page the program would have shown in its browser view; empty when none.
+  const std::string& LastPage() const { return lastPage_; }
 
  private:
   SessionOptions options_;
@@ -47,6 +50,7 @@ class CTermSession {
   CTermUi ui_;
   Services svc_;
   std::unique_ptr<CTabulonixApp> app_;
+  std::string lastPage_;
 };
 
 }  // namespace tx::term
