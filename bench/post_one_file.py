@@ -8,7 +8,7 @@ and companion folder) against the test FTP server and web server on 127.0.0.1, a
   - the wall time of the run, and the same without the time spent in the converter (the
     converter runs through a wrapper that measures it);
   - the same run with DELAY ms before every FTP reply (the greeting included), against the
-    minimum that the command sequence implies: DELAY per command and per greeting.
+    minimum that the command sequence implies: DELAY per reply the client waits for.
 
 The delay stands in for a slow line's round trip; it is the FTP server's own switch, because
 this machine offers no netem. Each figure is the median of --runs runs.
@@ -155,9 +155,12 @@ def main():
         if not delay:
             undelayed = net
         else:
-            minimum = (commands + len(connections)) * delay
-            print(f"  minimum implied by the sequence: ({commands} commands + {len(connections)} greetings) x "
-                  f"{delay} ms = {minimum} ms")
+            # Every command waits for its reply; a transfer's command has two (150 then 226).
+            transfers = sum(1 for c in connections for name in c if name in ("STOR", "RETR", "LIST", "NLST", "MLSD"))
+            replies = commands + transfers + len(connections)
+            minimum = replies * delay
+            print(f"  minimum implied by the sequence: {replies} replies ({commands} commands, {transfers} "
+                  f"second replies of transfers, {len(connections)} greetings) x {delay} ms = {minimum} ms")
             print(f"  measured without the converter {net:.0f} ms ({net / minimum:.2f} x the minimum); "
                   f"added by the delay {net - undelayed:.0f} ms")
     return 0
