@@ -48,7 +48,26 @@ TEST(BridgeWebsPost, FormBodyByteForByte) {
     EXPECT_EQ(posts[0].body, "club=Harbour%20BC&type=upload&password=p%26ss%3D1%20ok&acblname=261201%2EACA&acbldata=" +
                                  kGameEncoded + c.tail);
     EXPECT_EQ(site.HistoryPages(), std::vector<std::string>{"261201.ACA"});
+    EXPECT_THAT(site.LogText(), HasSubstr(c.bws ? "Uploading BWS file=[" : "Unable to access BWS file=["));
   }
+}
+
+// A game file posted before is a question on a later posting; No leaves it, Yes sends it again.
+TEST(BridgeWebsPost, PostedBeforeIsAQuestion) {
+  ClubSite site({.bridgeWebs = true, .setup = {"AlertNoBws=0"}});
+  const auto game = site.Env().WriteFile("games/261201.ACA", kGame);
+  ASSERT_EQ(site.Run({"post"}).Status, 0);
+  EXPECT_THAT(site.Run({"post"}).Err, HasSubstr("There are no new score files"));
+
+  CliResult no = site.Run({"--post-anyway=no", "post", game.string()});
+  EXPECT_EQ(no.Status, 1) << no.Err;
+  EXPECT_THAT(no.Err, HasSubstr("A score file has been posted previously to the website."));
+  EXPECT_EQ(site.Http().FormPosts().size(), 1u);
+
+  CliResult yes = site.Run({"--post-anyway=yes", "post", game.string()});
+  EXPECT_EQ(yes.Status, 0) << yes.Err;
+  EXPECT_EQ(site.Http().FormPosts().size(), 2u);
+  EXPECT_EQ(site.History().GetCount(), 1u);
 }
 
 TEST(BridgeWebsPost, RedirectIsAFailure) {
