@@ -108,6 +108,9 @@ int CFTPWorker::Login() {
 
   ResetOperation();
   curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L);
+  // libcurl 7.88 never frees the entries of a wildcard listing (WalkTree) on a handle whose
+  // first transfer was not a wildcard one. On a directory URL the flag changes nothing else.
+  curl_easy_setopt(handle_, CURLOPT_WILDCARDMATCH, 1L);
   CURLcode rc = Perform();
   if (endpoint_.Secure && rc == CURLE_PEER_FAILED_VERIFICATION && tls_.Rejected()) rc = RetryWithTrust();
   if (rc != CURLE_OK && endpoint_.Secure && tls_.Rejected())

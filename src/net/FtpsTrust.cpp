@@ -46,6 +46,7 @@ CURLcode CFTPWorker::RetryWithTrust() {
   tls_.SetPinnedFingerprint(q.Fingerprint);
   ResetOperation();
   curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(handle_, CURLOPT_WILDCARDMATCH, 1L);  // see Login
   // A server that shows yet another certificate now is stopped by the check again.
   return Perform();
 }
