@@ -1,6 +1,7 @@
 #include "net/FTPWorker.h"
 
 #include <chrono>
+#include <fmt/format.h>
 
 #include "log/Logfile.h"
 #include "net/TBSession.h"
@@ -115,6 +116,12 @@ int CFTPWorker::Login() {
   if (endpoint_.Secure && rc == CURLE_PEER_FAILED_VERIFICATION && tls_.Rejected()) rc = RetryWithTrust();
   if (rc != CURLE_OK && endpoint_.Secure && tls_.Rejected())
     return fail(CInternetException(err::InternetExtendedError, CertificateRefusal()));
+  if (rc == CURLE_USE_SSL_FAILED)
+    return fail(CInternetException(
+        err::InternetExtendedError,
+        fmt::format("The FTP server {} does not offer secure connections (TLS), so nothing was sent to it. "
+                    "Its answer was: {}",
+                    settings_.FtpServer, trace_.LastReply().empty() ? "none" : trace_.LastReply())));
   if (rc != CURLE_OK) return fail(LastError(rc));
   char* entry = nullptr;
   if (curl_easy_getinfo(handle_, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry && *entry == '/')

@@ -158,6 +158,21 @@ TEST_F(FtpsTest, PlainHostStaysPlainFtp) {
   EXPECT_TRUE(env.Ui.CertificateQuestions().empty());
 }
 
+TEST(FtpsPlainServerTest, ServerWithoutTlsIsRefusedClearly) {
+  TestEnv env;
+  tx::test::FtpServer ftp;
+  FtpSettings s;
+  s.FtpServer = "ftps://" + ftp.HostPort();
+  s.FtpUser = "club";
+  s.FtpPasswordScheme = MachinePasswordSchemeId;
+  uint32_t error = 0;
+  ASSERT_TRUE(Encrypt("secret", MachinePasswordSchemeId, s.FtpPassword, error));
+  CFTPWorker w(env.Svc, s);
+  EXPECT_EQ(w.Login(), 0);
+  EXPECT_THAT(env.Ui.LastBox().Text, HasSubstr("does not offer secure connections (TLS)"));
+  EXPECT_THAT(ftp.Commands(), Not(Contains(testing::StartsWith("USER"))));
+}
+
 TEST(FingerprintTest, ComparesWithoutCaseOrSeparators) {
   EXPECT_TRUE(SameFingerprint("AB:CD:01", "abcd01"));
   EXPECT_FALSE(SameFingerprint("AB:CD:01", "AB:CD:02"));

@@ -149,3 +149,22 @@ TEST(TBSessionTest, StatusTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// https pages verify against the system's store, or the file TABULONIX_CA_BUNDLE names.
+TEST_F(GetURLTest, HttpsVerifiesAgainstTheConfiguredAuthorities) {
+  HttpServer https({.tls = tx::test::Tls::TrustedCa});
+  Page(https, "t.htm", "secure");
+  std::string body;
+  {
+    tx::test::ScopedEnv none("TABULONIX_CA_BUNDLE", std::nullopt);
+    EXPECT_EQ(GetURL(env.Svc, https.Url("/t.htm"), body), OperationResult::ResultFailed);
+    EXPECT_THAT(env.Ui.LastBox().Text, HasSubstr("certificate"));
+  }
+  tx::test::ScopedEnv bundle("TABULONIX_CA_BUNDLE", https.CaFile().string());
+  EXPECT_EQ(GetURL(env.Svc, https.Url("/t.htm"), body), OperationResult::ResultSucceeded);
+  EXPECT_EQ(body, "secure");
+}
+
+}  // namespace
