@@ -8,6 +8,7 @@
 #include "ui/IdentifyModel.h"
 #include "ui/wx/AppCommands.h"
 #include "ui/wx/BrowserView.h"
+#include "ui/wx/HistoryDlg.h"
 #include "ui/wx/MainFrame.h"
 #include "ui/wx/SetupSheet.h"
 
@@ -36,6 +37,7 @@ CShell::CShell(const Places& places)
   commands_ = std::make_unique<CAppCommands>(*app_);
   // Shift is read as the command starts: it frees the cut-off pickers.
   commands_->ShowSetup = [this] { RunSetupCommand(frame_, *app_, wxGetKeyState(WXK_SHIFT)); };
+  commands_->ShowHistory = [this] { RunViewHistory(*app_, frame_, &profile_); };
   ui_.SetProfile(&profile_);
   ui_.FetchIdentifyText = [this](const CIdentifyModel& model) -> std::optional<std::string> {
     const CSetup& setup = app_->Setup();

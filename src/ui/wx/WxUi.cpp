@@ -2,18 +2,19 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
-#include <wx/choicdlg.h>
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 // after msgdlg.h, which it builds on
 #include <wx/generic/msgdlgg.h>
 #include <wx/sizer.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 
 #include "scorefile/WirelessDialog.h"
 #include "ui/ConfirmModel.h"
+#include "ui/wx/ConfirmDlg.h"
 #include "ui/wx/IdentifyDlg.h"
 #include "ui/wx/MessageDlg.h"
 #include "ui/wx/WirelessDlg.h"
@@ -53,6 +54,7 @@ MbAnswer CWxUi::MessageBox(const std::string& text, MbIcon icon, MbButtons butto
       break;
   }
   if (icon == MbIcon::None) style |= wxICON_NONE;
+  wxBusyCursorSuspender normalCursor;
   // The generic box: a dialog of wx's own, so Enter, Escape and the tests reach its buttons.
   wxGenericMessageDialog box(Parent(), Wx(text), "Tabulonix", style);
   if (buttons == MbButtons::RetryCancel) box.SetOKCancelLabels("&Retry", "Cancel");
@@ -136,30 +138,10 @@ bool CWxUi::AskTrustCertificate(const CertificateQuestion& question) {
 }
 
 ConfirmAnswer CWxUi::ConfirmPosting(CConfirmModel& model) {
-  wxArrayString rows;
-  wxArrayInt checked;
-  for (size_t i = 0; i < model.RowCount(); ++i) {
-    std::string line;
-    for (int c = 0; c < CConfirmModel::ColumnCount; ++c) {
-      if (c == CConfirmModel::HandRecordsColumn) continue;
-      const std::string cell = model.CellText(i, c);
-      if (cell.empty()) continue;
-      if (!line.empty()) line += "  ";
-      line += cell;
-    }
-    rows.Add(Wx(line));
-    if (model.IsChecked(i)) checked.Add(int(i));
-  }
-  wxMultiChoiceDialog dlg(Parent(), "Check the score files to post.", Wx(model.Title()), rows);
-  dlg.SetSelections(checked);
+  if (model.RowCount() == 0) return ConfirmAnswer::Cancel;
+  wxBusyCursorSuspender normalCursor;
+  CConfirmDlg dlg(Parent(), model, profile_);
   if (dlg.ShowModal() != wxID_OK) {
-    model.Cancel();
-    return ConfirmAnswer::Cancel;
-  }
-  const wxArrayInt chosen = dlg.GetSelections();
-  model.CheckAll(false);
-  for (int i : chosen) model.SetChecked(size_t(i), true);
-  if (!model.IsOkEnabled()) {
     model.Cancel();
     return ConfirmAnswer::Cancel;
   }
