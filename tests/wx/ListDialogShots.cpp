@@ -55,35 +55,20 @@ CSFPtrArray Records() {
 
 }  // namespace
 
-TEST(ListDialogShots, DefaultAndGrown) {
+// One picture per process (the screen is read once per run): TX_SHOT names it, one of
+// confirm-default, confirm-grown, add-default, history-default, history-grown.
+TEST(ListDialogShots, OneDialog) {
   const char* dir = std::getenv("TX_SCREENSHOT_DIR");
-  if (!dir) GTEST_SKIP() << "TX_SCREENSHOT_DIR not set";
+  const char* shot = std::getenv("TX_SHOT");
+  if (!dir || !shot) GTEST_SKIP() << "TX_SCREENSHOT_DIR and TX_SHOT not set";
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-  const std::filesystem::path out(dir);
+  const std::string name = shot;
+  const std::filesystem::path file = std::filesystem::path(dir) / (name + ".png");
+  const bool grown = name.ends_with("-grown");
   test::TestEnv env;
-  {
-    CSFPtrArray list = Records();
-    CConfirmModel model(list, ConfirmMode::ConfirmPosting, nullptr, false);
-    ASSERT_TRUE(model.Open());
-    CConfirmDlg dlg(nullptr, model, &env.Profile);
-    dlg.Move(20, 20);
-    dlg.Show();
-    Shoot(dlg, out / "confirm-default.png");
-    dlg.SetClientSize(dlg.GetClientSize() + wxSize(200, 150));
-    Shoot(dlg, out / "confirm-grown.png");
-  }
-  {
-    CSFPtrArray list = Records();
-    CConfirmModel model(list, ConfirmMode::AddScoreFiles, nullptr, false);
-    ASSERT_TRUE(model.Open());
-    CConfirmDlg dlg(nullptr, model, &env.Profile);
-    dlg.Move(20, 20);
-    dlg.Show();
-    Shoot(dlg, out / "addscorefiles-default.png");
-  }
-  {
+  CSFPtrArray list = Records();
+  if (name.starts_with("history")) {
     CColScoreFile history;
-    CSFPtrArray list = Records();
     int64_t posted = 1765800000;
     for (auto& r : list) {
       r->Size = 12345 * uint64_t(posted % 7 + 1);
@@ -98,10 +83,18 @@ TEST(ListDialogShots, DefaultAndGrown) {
     history.GetAt(1).SetPdfUploaded(true);
     CHistoryModel model(history);
     CHistoryDlg dlg(nullptr, model, &env.Profile, {});
-    dlg.Move(20, 20);
+    dlg.Move(0, 0);
+    if (grown) dlg.SetClientSize(dlg.GetClientSize() + wxSize(300, 150));
     dlg.Show();
-    Shoot(dlg, out / "history-default.png");
-    dlg.SetClientSize(dlg.GetClientSize() + wxSize(300, 150));
-    Shoot(dlg, out / "history-grown.png");
+    Shoot(dlg, file);
+    return;
   }
+  CConfirmModel model(list, name.starts_with("add") ? ConfirmMode::AddScoreFiles : ConfirmMode::ConfirmPosting,
+                      nullptr, false);
+  ASSERT_TRUE(model.Open());
+  CConfirmDlg dlg(nullptr, model, &env.Profile);
+  dlg.Move(0, 0);
+  if (grown) dlg.SetClientSize(dlg.GetClientSize() + wxSize(200, 150));
+  dlg.Show();
+  Shoot(dlg, file);
 }
