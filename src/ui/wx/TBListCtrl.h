@@ -1,8 +1,8 @@
 #pragma once
 // A report list whose cells show their whole text in a tooltip when the mouse rests on them,
-// with sort marks in the header and the column widths and order kept in the profile. A list
-// made virtual takes its cell texts from CellText; its owner asks FetchingTooltip() to give
-// the full text instead of a shortened one.
+// with sort marks in the header (its columns are kept in the profile by the dialog's size
+// box). A list made virtual takes its cell texts from CellText; its owner asks
+// FetchingTooltip() to give the full text instead of a shortened one.
 #include <wx/listctrl.h>
 
 #include <functional>
