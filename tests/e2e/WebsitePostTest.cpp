@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 
 #include "ClubSite.h"
@@ -159,4 +160,32 @@ TEST(WebsitePost, ConnectionDroppedDuringAnUpload) {
   EXPECT_THAT(next.Err, HasSubstr("Post Games succeeded: 1 score file. Indexing succeeded."));
   EXPECT_THAT(site.HistoryPages(), ElementsAre(kPages[1]));
   EXPECT_GT(site.ReadSiteFile("results/" + kPages[1]).size(), 200u);
+}
+
+// Failures before anything reaches the website say what went wrong, and nothing is on record.
+TEST(WebsitePost, FailuresBeforeTheUploadSayWhatWentWrong) {
+  struct Case {
+    const char* name;
+    std::function<void(ClubSite&)> breakIt;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"template missing on the website",
+       [](ClubSite& site) { std::filesystem::remove(site.Site() / site.ResultsDir() / "template.htm"); },
+       {"template.htm: HTTP Status=404", "Upload was unsuccessful"}},
+      {"wrong FTP password",
+       [](ClubSite& site) { ASSERT_EQ(site.Run({"setup", "password"}, {.Stdin = "wrong\n"}).Status, 0); },
+       {"FTP: Login was unsuccessful", "Post Games: No score files succeeded (1 failed). Indexing not attempted."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClubSite site;
+    site.AddGames("2026-12-01", "2026-12-01");
+    c.breakIt(site);
+    CliResult r = site.Run({"post"});
+    EXPECT_EQ(r.Status, 1) << r.Err;
+    for (const std::string& text : c.said) EXPECT_THAT(r.Err, HasSubstr(text));
+    EXPECT_THAT(site.FtpCommands(), Not(Contains(::testing::StartsWith("STOR"))));
+    EXPECT_EQ(site.History().GetCount(), 0u);
+    EXPECT_THAT(site.ResultFiles(), Not(Contains(kPages[1])));
+  }
 }
