@@ -98,6 +98,24 @@ TEST_F(SetupDocumentTest, CancelledSaveAsTouchesNothing) {
   EXPECT_TRUE(doc_.IsModified());
   EXPECT_FALSE(env_.Profile.HasValue("Setup", "Directory"));
   EXPECT_EQ(env_.Ui.BoxCount(), 0u);
+
+  // Both files there already: a document whose file became read-only asks for a new name.
+  const fs::path tsu = env_.Dir("docs") / "club.tsu";
+  ASSERT_TRUE(doc_.SaveAs(tsu));
+  ASSERT_TRUE(SaveData(env_.Svc, data_));
+  const std::string oldTsu = test::TestEnv::ReadFile(tsu);
+  const std::string oldBin = test::TestEnv::ReadFile(DataFile());
+  fs::permissions(tsu, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  data_.History.Add(CScoreFile());
+  data_.Setup.FtpUser = "changed";
+  EXPECT_FALSE(SaveData(env_.Svc, data_));
+  EXPECT_EQ(test::TestEnv::ReadFile(tsu), oldTsu);
+  EXPECT_EQ(test::TestEnv::ReadFile(DataFile()), oldBin);
+  EXPECT_EQ(std::distance(fs::directory_iterator(tsu.parent_path()), fs::directory_iterator()), 1);
+  for (const auto& e : fs::directory_iterator(DataFile().parent_path()))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+  EXPECT_TRUE(doc_.IsModified());
 }
 
 TEST_F(SetupDocumentTest, FailedSaveAsRemovesOnlyWhatItMade) {
