@@ -1,6 +1,5 @@
 #include "net/FTPWorker.h"
 
-#include <chrono>
 #include <fmt/format.h>
 
 #include "log/Logfile.h"
@@ -14,18 +13,6 @@ namespace tx {
 
 namespace {
 size_t DiscardBody(char*, size_t size, size_t n, void*) { return size * n; }
-
-// While the library blocks in a call, the window is still served (repaints, the Cancel
-// command); the call itself runs to its end, and a cancel takes effect at the next status.
-int ServeWindow(void* status, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  thread_local std::chrono::steady_clock::time_point last;
-  const auto now = std::chrono::steady_clock::now();
-  if (now - last >= std::chrono::milliseconds(20)) {
-    last = now;
-    static_cast<CStatusChannel*>(status)->PumpMessages();
-  }
-  return 0;
-}
 
 std::string Escape(CURL* h, const std::string& part) {
   char* e = curl_easy_escape(h, part.c_str(), int(part.size()));
@@ -194,10 +181,19 @@ CURLcode CFTPWorker::Perform() {
   curl_easy_setopt(handle_, CURLOPT_QUOTE, quoteList_);
   curl_easy_setopt(handle_, CURLOPT_PREQUOTE, prequoteList_);
   errorBuffer_[0] = 0;
-  curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, &ServeWindow);
-  curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, &services_.Status);
-  curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 0L);
-  return curl_easy_perform(handle_);
+  CStatusChannel& status = services_.Status;
+  if (!status.OnUiThread()) return curl_easy_perform(handle_);
+  // The call stays synchronous for the caller, but the library blocks on a thread of its own
+  // while this one keeps serving the window (repaints, the Cancel command). A cancel does not
+  // interrupt the call: it takes effect at the caller's next status message.
+  CURLcode rc = CURLE_OK;
+  CWorkerThread call([this, &rc] {
+    rc = curl_easy_perform(handle_);
+    return 0u;
+  });
+  status.WaitUntil([&call] { return call.Finished(); }, 2);
+  call.Join();
+  return rc;
 }
 
 CInternetException CFTPWorker::LastError(CURLcode rc) const {

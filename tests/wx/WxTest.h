@@ -40,14 +40,29 @@ inline void PumpFor(int ms) {
 }
 
 // A picture of the window as it is on the screen, saved as DIR/NAME.png when the environment
-// names a folder in TX_SCREENSHOT_DIR (to look at what a test drove; nothing otherwise).
+// names a folder in TX_SCREENSHOT_DIR (to look at what a test drove; nothing otherwise). The
+// X server's own dump (xwd, from x11-apps) is used when there is one: what the toolkit draws
+// into its windows cannot always be read back through a screen device context.
 inline void Screenshot(wxWindow* window, const std::string& name) {
   const char* dir = std::getenv("TX_SCREENSHOT_DIR");
   if (!dir || !*dir || !window) return;
   window->Raise();
-  PumpFor(300);
-  window->Update();
-  const wxRect r = window->GetScreenRect();
+  window->Refresh();
+  // A window just shown is drawn a moment after it is mapped.
+  PumpUntil([window] { return window->IsShownOnScreen(); }, 3000);
+  PumpFor(1500);
+  // A dialog is shown whole screen: without a window manager its reported place can be stale.
+  const wxRect r = dynamic_cast<wxDialog*>(window) ? wxRect(wxPoint(0, 0), wxGetDisplaySize())
+                                                   : window->GetScreenRect();
+  const std::string png = std::string(dir) + "/" + name + ".png";
+  if (std::system("command -v xwd >/dev/null 2>&1") == 0) {
+    const std::string dump = std::string(dir) + "/" + name + ".xwd";
+    const std::string command = "xwd -root -silent > '" + dump + "' && /usr/bin/python3 '" TX_SOURCE_DIR
+                                "/tests/wx/xwd2png.py' '" + dump + "' '" + png + "' " + std::to_string(r.x) + "," +
+                                std::to_string(r.y) + "," + std::to_string(r.width) + "," +
+                                std::to_string(r.height) + "; rm -f '" + dump + "'";
+    if (std::system(command.c_str()) == 0) return;
+  }
   wxBitmap picture(r.width, r.height, 24);
   {
     wxScreenDC screen;
@@ -55,7 +70,7 @@ inline void Screenshot(wxWindow* window, const std::string& name) {
     memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
   }
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-  picture.SaveFile(wxString::FromUTF8(std::string(dir) + "/" + name + ".png"), wxBITMAP_TYPE_PNG);
+  picture.SaveFile(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
 }
 
 // The modal dialog on top, if any.
