@@ -218,6 +218,53 @@ TEST_F(ConfirmDlgTest, TooltipsShowTheWholeTextOfACell) {
   EXPECT_EQ(lc.TooltipTextAt(centre(4)), "");              // empty cell: no tooltip
   const wxRect row = lc.CellRect(0, 0);
   EXPECT_EQ(lc.TooltipTextAt(wxPoint(row.x + 5, row.GetBottom() + 40)), "");  // below the rows
+
+  // The mouse moving over the rows sets the tooltip of the window they are drawn in.
+  auto move = [&](const wxPoint& at) {
+    wxMouseEvent e(wxEVT_MOTION);
+    e.SetPosition(at);
+    e.SetEventObject(lc.RowWindow());
+    lc.RowWindow()->GetEventHandler()->ProcessEvent(e);
+    return Utf8(lc.RowWindow()->GetToolTipText());
+  };
+  EXPECT_EQ(move(centre(2)), list[0]->Event);
+  EXPECT_EQ(move(centre(4)), "");
+  EXPECT_EQ(move(centre(6)), "nlm");
+}
+
+TEST_F(ConfirmDlgTest, AClickOnTheHandRecordsCellAsksForTheFile) {
+  CSFPtrArray list = MakeRecords({true, true});
+  std::vector<std::string> asked;
+  auto select = [&](CScoreFile& r, bool automatic) {
+    if (automatic) return false;
+    asked.push_back(r.GetFileName());
+    r.HandRecordPath = "/club/hands/261212.pbn";
+    return true;
+  };
+  CConfirmModel model(list, ConfirmMode::ConfirmPosting, select, false);
+  ASSERT_TRUE(model.Open());
+  CConfirmDlg dlg(nullptr, model, &env.Profile);
+  dlg.Show();
+  PumpFor(100);
+  CTBListCtrl& lc = *dlg.List();
+  auto click = [&](long row, int column) {
+    const wxRect r = lc.CellRect(row, column);
+    wxMouseEvent e(wxEVT_LEFT_DOWN);
+    e.SetPosition(wxPoint(r.x + 8, r.y + r.height / 2));
+    e.SetEventObject(lc.RowWindow());
+    lc.RowWindow()->GetEventHandler()->ProcessEvent(e);
+    wxMouseEvent up(wxEVT_LEFT_UP);
+    up.SetPosition(e.GetPosition());
+    up.SetEventObject(lc.RowWindow());
+    lc.RowWindow()->GetEventHandler()->ProcessEvent(up);
+    PumpFor(100);
+  };
+  click(0, 2);  // another column: no question
+  EXPECT_TRUE(asked.empty());
+  click(1, CConfirmModel::HandRecordsColumn);
+  EXPECT_EQ(asked, std::vector<std::string>{"261212a.txt"});
+  EXPECT_EQ(Utf8(lc.GetItemText(1, CConfirmModel::HandRecordsColumn)), "261212.pbn");
+  EXPECT_EQ(Utf8(lc.GetItemText(0, CConfirmModel::HandRecordsColumn)), "[click here]");
 }
 
 TEST_F(ConfirmDlgTest, ResizingMovesTheButtonsAndThePlacementIsKept) {

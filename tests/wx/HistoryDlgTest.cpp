@@ -10,7 +10,10 @@
 #include "shell/TabulonixApp.h"
 #include "ui/ConfirmModel.h"
 #include "ui/wx/ConfirmDlg.h"
+#include "ui/wx/AppCommands.h"
 #include "ui/wx/HistoryDlg.h"
+#include "ui/wx/Ids.h"
+#include "ui/wx/Shell.h"
 #include "ui/wx/TBListCtrl.h"
 #include "ui/wx/WxText.h"
 #include "ui/wx/WxUi.h"
@@ -213,6 +216,20 @@ TEST_F(HistoryDlgTest, TheCommandCommitsOnlyOnOkAfterAChange) {
         EXPECT_THAT(local.LogLines(), Not(Contains(line)));
     }
   }
+}
+
+TEST_F(HistoryDlgTest, TheViewMenuCommandOpensTheDialog) {
+  CShell shell;
+  ASSERT_TRUE(shell.Commands().IsCommandEnabled(IdViewHistory));
+  DialogAnswerer answers;
+  std::string title;
+  answers.Then([&](wxDialog& d) {
+    title = Utf8(d.GetTitle());
+    test::Click(&d, wxID_CANCEL);
+  });
+  shell.Commands().RunCommand(IdViewHistory, false);
+  EXPECT_TRUE(answers.Done());
+  EXPECT_EQ(title, "History");
 }
 
 }  // namespace
