@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <csignal>
+#include <sstream>
+#include <thread>
 
 #include "ClubSite.h"
 
@@ -152,6 +155,31 @@ TEST(IndexCli, IdentifyQuestionOnTheTerminal) {
   EXPECT_THAT(named.Err, HasSubstr("Index Website complete: 4 file(s)"));
 }
 
+TEST(IndexCli, CtrlCDuringTheWalkLeavesTheIndexDataAlone) {
+  ClubSite site({.setup = {"MultiPageIndex=1"}});
+  PlantSite(site.Site() / site.ResultsDir());
+  ASSERT_EQ(site.Run({"index-website"}).Status, 0);
+  const std::string before = ReadFile(site.SetupFile());
+  for (int i = 0; i < 20; ++i)
+    Put(site.Site() / site.ResultsDir() / "2026/12" / ("2026120" + std::to_string(i % 9 + 1) + "e" + std::to_string(i) + ".htm"),
+        ResultsPage("Extra Pairs", "Tuesday Eve", "December 1, 2026"));
+
+  site.Ftp().SetFaults({.delayMs = 100});
+  auto cli = site.Start({"index-website"}, {.Timeout = std::chrono::seconds(120)});
+  bool walking = false;
+  for (int i = 0; i < 600 && !walking; ++i) {
+    walking = cli->ErrSoFar().find("Indexing") != std::string::npos;
+    if (!walking) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(walking) << cli->ErrSoFar();
+  cli->Signal(SIGINT);
+  CliResult r = cli->Wait();
+  EXPECT_EQ(r.Status, 2) << r.Err;
+  EXPECT_THAT(r.Err, HasSubstr("Canceled"));
+  EXPECT_THAT(r.Err, Not(HasSubstr("Index Website complete")));
+  EXPECT_EQ(ReadFile(site.SetupFile()), before);
+}
+
 TEST(IndexCli, PostingPublishesOnlyTheChangedMonth) {
   ClubSite site({.setup = {"MultiPageIndex=1", "RebuildIndexAfterPosting=0"}});
   site.AddGames("2026-10-05", "2026-10-06");
@@ -217,6 +245,13 @@ TEST(IndexCli, PostRemoveAndPostFindsTheFileAgain) {
   EXPECT_THAT(again.Err, HasSubstr(files[0].filename().string()));
   EXPECT_FALSE(Stored(site.FtpCommands()).empty());
   EXPECT_EQ(site.History().GetCount(), 2u);
+
+  // A score folder that has gone is an error, not "no new files".
+  site.SetSetup({"ScoreFileDirectory=" + (site.Games() / "gone").string()});
+  CliResult gone = site.Run({"post"}, {.WorkDir = site.SetupFile().parent_path()});
+  EXPECT_EQ(gone.Status, 1) << gone.Err;
+  EXPECT_THAT(gone.Err, HasSubstr("The score file directory cannot be read"));
+  EXPECT_THAT(gone.Err, Not(HasSubstr("There are no new score files")));
 }
 
 }  // namespace
