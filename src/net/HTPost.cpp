@@ -90,6 +90,12 @@ size_t OnReply(char* data, size_t size, size_t n, void* p) {
 // The send time-out bounds the upload of the request, the receive time-out the reply after it.
 int OnTick(void* p, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* s = static_cast<PostState*>(p);
+  // While a slow service thinks about its answer no other callback runs: a cancel must not wait
+  // for its first byte. Only the state is read here, off the user-interface thread.
+  if (!s->Status.IsNotCanceled(false)) {
+    s->Canceled = true;
+    return 1;
+  }
   auto now = Clock::now();
   auto ms = [&](Clock::time_point from) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(now - from).count();

@@ -40,3 +40,23 @@ TEST(Cancel, InterruptDuringAThreeFileRun) {
   }
   EXPECT_TRUE(site.Ftp().WaitIdle()) << "the connection was left open";
 }
+
+// Ctrl-C while the BridgeWebs service is slow to answer: the post is abandoned, not an error,
+// and the file is not on record.
+TEST(Cancel, InterruptWhileTheServiceAnswers) {
+  ClubSite site({.bridgeWebs = true, .setup = {"AlertNoBws=0"}});
+  site.Http().SetDelay(20000);
+  site.Env().WriteFile("games/261201.ACA", "game");
+  auto cli = site.Start({"post"}, {.Timeout = std::chrono::seconds(60)});
+  for (int i = 0; i < 600 && site.Http().FormPosts().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(site.Http().FormPosts().size(), 1u) << cli->ErrSoFar();
+  const auto start = std::chrono::steady_clock::now();
+  cli->Signal(SIGINT);
+  CliResult r = cli->Wait();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15)) << "the cancel waited for the answer";
+  EXPECT_EQ(r.Status, 2) << r.Err;
+  EXPECT_THAT(r.Err, HasSubstr("Canceled"));
+  EXPECT_THAT(r.Err, Not(HasSubstr("error:")));
+  EXPECT_EQ(site.History().GetCount(), 0u);
+}
