@@ -1,7 +1,7 @@
 // FTP upload through CFTPWorker against a local pyftpdlib:
 //   bench_ftp_upload [MIB] [FILES]
 // 1. one file of MIB MiB (default 50): the worker's time (login, upload, quit) as a ratio to
-//    `curl -T` of the same file in the same run, best of three each, taken in turn;
+//    `curl -T` of the same file in the same run, best and median of seven each, taken in turn;
 // 2. FILES files of 3 KB (default 200) in one login: the time, and the FTP commands per file
 //    from the server's command log.
 // Starts and stops its own server; prints the figures.
@@ -69,14 +69,14 @@ int main(int argc, char** argv) {
 
   const fs::path big = env.Dir("local") / "big.bin";
   WriteRandom(big, mib << 20);
-  double bestCurl = 1e9, bestWorker = 1e9;
-  for (int round = 0; round < 3; ++round) {
+  std::vector<double> curlTimes, workerTimes;
+  for (int round = 0; round < 7; ++round) {
     auto t = Clock::now();
     if (!RunCurl(big, "ftp://club:secret@" + ftp.HostPort() + "/curl.bin")) {
       std::fprintf(stderr, "curl -T failed\n");
       return 1;
     }
-    bestCurl = std::min(bestCurl, Seconds(t));
+    curlTimes.push_back(Seconds(t));
     t = Clock::now();
     {
       tx::CFTPWorker w(env.Svc, s);
@@ -85,14 +85,19 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
-    bestWorker = std::min(bestWorker, Seconds(t));
+    workerTimes.push_back(Seconds(t));
   }
   if (fs::file_size(ftp.Root() / "worker.bin") != (mib << 20)) {
     std::fprintf(stderr, "worker upload has the wrong size\n");
     return 1;
   }
-  std::printf("upload of %zu MiB: worker %.3f s, curl -T %.3f s, ratio %.2f (target <= 1.2)\n", mib, bestWorker,
-              bestCurl, bestWorker / bestCurl);
+  std::sort(curlTimes.begin(), curlTimes.end());
+  std::sort(workerTimes.begin(), workerTimes.end());
+  const double bestWorker = workerTimes.front(), bestCurl = curlTimes.front();
+  const double medWorker = workerTimes[workerTimes.size() / 2], medCurl = curlTimes[curlTimes.size() / 2];
+  std::printf("upload of %zu MiB: best worker %.3f s, curl -T %.3f s, ratio %.2f; median worker %.3f s, "
+              "curl -T %.3f s, ratio %.2f (target <= 1.2)\n",
+              mib, bestWorker, bestCurl, bestWorker / bestCurl, medWorker, medCurl, medWorker / medCurl);
 
   std::vector<fs::path> small;
   std::string body(3 * 1024, 'x');
