@@ -272,6 +272,16 @@ uint32_t RewriteFileLocked(const fs::path& path, bool createIfMissing,
   return code;
 }
 
+uint32_t GetOpenFileInfo(std::FILE* file, OpenFileInfo& info) {
+  info = {};
+  struct stat st {};
+  if (!file || ::fstat(::fileno(file), &st) != 0) return file ? LastError() : err::InvalidParameter;
+  info.IsDirectory = S_ISDIR(st.st_mode);
+  info.Size = uint64_t(st.st_size);
+  info.Modified = int64_t(st.st_mtim.tv_sec);
+  return 0;
+}
+
 uint32_t GetFileSize(const fs::path& path, uint64_t& size) {
   size = 0;
   struct stat st {};

@@ -3,6 +3,7 @@
 // creation, appends and advisory locks shared between processes. Every function returns 0 or
 // an error code of the program's code space (platform/Errors.h); none throws.
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -68,6 +69,14 @@ uint32_t AppendFileLocked(const std::filesystem::path& path, std::string_view by
 uint32_t RewriteFileLocked(const std::filesystem::path& path, bool createIfMissing,
                            const std::function<bool(std::string& content)>& edit,
                            uint64_t maxSize = uint64_t(1) << 32);
+
+// What the system knows of an open file, taken in one call.
+struct OpenFileInfo {
+  bool IsDirectory = false;
+  uint64_t Size = 0;
+  int64_t Modified = 0;  // last write, seconds since 1970
+};
+uint32_t GetOpenFileInfo(std::FILE* file, OpenFileInfo& info);
 
 // Size of a file, or an error code.
 uint32_t GetFileSize(const std::filesystem::path& path, uint64_t& size);

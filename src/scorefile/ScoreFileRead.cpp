@@ -28,11 +28,6 @@ std::string_view TrimRight(std::string_view s) {
   return s;
 }
 
-int64_t FileTimeToSeconds(std::filesystem::file_time_type t) {
-  using namespace std::chrono;
-  return duration_cast<seconds>(file_clock::to_sys(t).time_since_epoch()).count();
-}
-
 struct HeaderState {
   enum class Step { HeaderSearch, SectionLine, Done } step = Step::HeaderSearch;
   int keysFound = 0;
@@ -192,16 +187,13 @@ int CScoreFile::Open(Services& services, const std::string& path, CFtpConnection
     SetFlag(LocalFile, true);
     auto stream = std::make_unique<CLocalFileStream>();
     uint32_t code = stream->Open(path, gameFile);
-    std::error_code ec;
-    if (code == 0 && std::filesystem::is_directory(path, ec)) code = err::AccessDenied;
+    if (code == 0 && stream->Info().IsDirectory) code = err::AccessDenied;
     if (code != 0) {
       if (!quiet) ReportException(services, CFileException(code, path), "CScoreFile::Open: CStdioFile::Open");
       return 0;
     }
-    auto mtime = std::filesystem::last_write_time(path, ec);
-    Modified = ec ? 0 : FileTimeToSeconds(mtime);
-    auto size = std::filesystem::file_size(path, ec);
-    Size = ec ? 0 : uint64_t(size);
+    Modified = stream->Info().Modified;
+    Size = stream->Info().Size;
     File = std::move(stream);
   }
   Path = path;

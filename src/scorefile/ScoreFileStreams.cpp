@@ -14,6 +14,8 @@ uint32_t CLocalFileStream::Open(const std::string& path, bool binary) {
   if (!file_) return errno ? ErrorFromErrno(errno) : err::OpenFailed;
   binary_ = binary;
   path_ = path;
+  // One call for what a scan of many files would otherwise ask the file system three times.
+  if (GetOpenFileInfo(file_, info_) != 0) info_ = {};
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/FileUtil.h"
 #include "scorefile/ScoreFile.h"
 
 namespace tx {
@@ -14,6 +15,8 @@ class CLocalFileStream : public CScoreFileStream {
  public:
   // Opens path for reading; 0 or an error code. Text mode reads CR LF as LF.
   uint32_t Open(const std::string& path, bool binary);
+  // Size, last write and kind of the file, as found when it was opened (zero when unknown).
+  const OpenFileInfo& Info() const { return info_; }
   ~CLocalFileStream() override;
   size_t Read(void* buffer, size_t n) override;
   void Close() override;
@@ -22,6 +25,7 @@ class CLocalFileStream : public CScoreFileStream {
   std::FILE* file_ = nullptr;
   bool binary_ = true;
   std::string path_;
+  OpenFileInfo info_;
 };
 
 class CMemoryFileStream : public CScoreFileStream {
