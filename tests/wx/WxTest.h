@@ -51,16 +51,23 @@ inline void Screenshot(wxWindow* window, const std::string& name) {
   // A window just shown is drawn a moment after it is mapped.
   PumpUntil([window] { return window->IsShownOnScreen(); }, 3000);
   PumpFor(1500);
-  // A dialog is shown whole screen: without a window manager its reported place can be stale.
-  const wxRect r = dynamic_cast<wxDialog*>(window) ? wxRect(wxPoint(0, 0), wxGetDisplaySize())
-                                                   : window->GetScreenRect();
+  const wxRect r = window->GetScreenRect();
   const std::string png = std::string(dir) + "/" + name + ".png";
   if (std::system("command -v xwd >/dev/null 2>&1") == 0) {
     const std::string dump = std::string(dir) + "/" + name + ".xwd";
-    const std::string command = "xwd -root -silent > '" + dump + "' && /usr/bin/python3 '" TX_SOURCE_DIR
-                                "/tests/wx/xwd2png.py' '" + dump + "' '" + png + "' " + std::to_string(r.x) + "," +
-                                std::to_string(r.y) + "," + std::to_string(r.width) + "," +
-                                std::to_string(r.height) + "; rm -f '" + dump + "'";
+    // A dialog is taken by its title: it may have a depth of its own, which a dump of the
+    // whole screen does not show.
+    std::string source = "-root", crop;
+    if (auto* dialog = dynamic_cast<wxDialog*>(window)) {
+      std::string title = dialog->GetTitle().utf8_string(), quoted;
+      for (char c : title) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+      source = "-name '" + quoted + "'";
+    } else {
+      crop = " " + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
+             std::to_string(r.height);
+    }
+    const std::string command = "xwd -silent " + source + " > '" + dump + "' && /usr/bin/python3 '" TX_SOURCE_DIR
+                                "/tests/wx/xwd2png.py' '" + dump + "' '" + png + "'" + crop + "; rm -f '" + dump + "'";
     if (std::system(command.c_str()) == 0) return;
   }
   wxBitmap picture(r.width, r.height, 24);

@@ -71,6 +71,8 @@ CMainFrame::CMainFrame(Services& services, CWxStatusSink& sink, IAppCommands* co
 
   sink_.Attach(this);
   UpdateCommands();
+  // Enter presses the default button, not the read-only address box.
+  bar_->PostGamesButton()->SetFocus();
 }
 
 CMainFrame::~CMainFrame() { sink_.Attach(nullptr); }
