@@ -11,6 +11,7 @@
 
 #include "ClubSite.h"
 #include "Cli.h"
+#include "SiteProgram.h"
 #include "WxTest.h"
 #include "ui/wx/ConfirmDlg.h"
 #include "ui/wx/DialogBar.h"
@@ -33,30 +34,7 @@ using ::testing::Not;
 
 namespace {
 
-struct ScopedCwd {
-  std::filesystem::path old = std::filesystem::current_path();
-  explicit ScopedCwd(const std::filesystem::path& dir) { std::filesystem::current_path(dir); }
-  ~ScopedCwd() { std::filesystem::current_path(old); }
-};
-
-// The desktop program started on the site's setup document, in the games folder.
-struct Program {
-  test::ScopedEnv dealwright{"TABULONIX_DEALWRIGHT", test::DealwrightPath().string()};
-  ScopedCwd cwd;
-  CShell shell;
-  CMainFrame* frame = nullptr;
-
-  explicit Program(ClubSite& site) : cwd(site.Games()) {
-    EXPECT_TRUE(shell.Start(site.SetupFile()));
-    frame = shell.Frame();
-    if (frame) PumpUntil([&] { return frame->IsShownOnScreen(); }, 5000);
-  }
-  ~Program() {
-    if (shell.Frame()) shell.Frame()->Close(true);
-    PumpUntil([&] { return shell.Frame() == nullptr; }, 5000);
-  }
-  std::string StatusLine() const { return frame->DialogBar()->StatusLine(); }
-};
+using Program = test::SiteProgram;
 
 long RowOf(CConfirmDlg& dlg, const std::string& fileName) {
   for (long i = 0; i < dlg.List()->GetItemCount(); ++i)

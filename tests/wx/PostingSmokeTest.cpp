@@ -12,6 +12,7 @@
 
 #include "ClubSite.h"
 #include "Cli.h"
+#include "SiteProgram.h"
 #include "WxTest.h"
 #include "app/SetupDocument.h"
 #include "shell/TabulonixApp.h"
@@ -36,36 +37,7 @@ using ::testing::StartsWith;
 
 namespace {
 
-// The current folder for the life of the object.
-struct ScopedCwd {
-  std::filesystem::path old = std::filesystem::current_path();
-  explicit ScopedCwd(const std::filesystem::path& dir) { std::filesystem::current_path(dir); }
-  ~ScopedCwd() { std::filesystem::current_path(old); }
-};
-
-// The desktop program started on the site's setup document, as from the command line, in the
-// games folder (where a new setup looks for hand records).
-struct Program {
-  test::ScopedEnv dealwright{"TABULONIX_DEALWRIGHT", test::DealwrightPath().string()};
-  ScopedCwd cwd;
-  CShell shell;
-  CMainFrame* frame = nullptr;
-
-  explicit Program(ClubSite& site) : cwd(site.Games()) {
-    EXPECT_TRUE(shell.Start(site.SetupFile()));
-    frame = shell.Frame();
-    if (frame) PumpUntil([&] { return frame->IsShownOnScreen(); }, 5000);
-  }
-  ~Program() {
-    if (shell.Frame()) shell.Frame()->Close(true);
-    PumpUntil([&] { return shell.Frame() == nullptr; }, 5000);
-  }
-  std::string StatusLine() const { return frame->DialogBar()->StatusLine(); }
-  bool PageShown() const {
-    const CBrowserState& s = frame->View()->State();
-    return s.PageLoaded && !s.Downloading;
-  }
-};
+using Program = test::SiteProgram;
 
 // Confirm Posting comes up once; OK posts the files as checked.
 void ConfirmWithOk(DialogAnswerer& answers) { answers.ThenClick(wxID_OK); }
