@@ -6,6 +6,7 @@
 #include "app/SetupDocument.h"
 #include "log/Logfile.h"
 #include "platform/Errors.h"
+#include "platform/FileUtil.h"
 #include "platform/Folders.h"
 #include "status/Report.h"
 #include "status/Services.h"
@@ -20,6 +21,10 @@ namespace {
 
 // Highest layout of stored score file records this program knows.
 constexpr uint32_t CurrentRecordVersion = 1;
+
+// Readers share it and a writer holds it alone, so a second copy of the program never replaces
+// the file while this one reads or writes it.
+fs::path LockPath(const fs::path& dataFile) { return dataFile.parent_path() / ".ProgramData.lock"; }
 
 // base / name, made when missing and create is set.
 bool Step(fs::path& path, const char* name, bool create, uint32_t& error) {
@@ -94,6 +99,10 @@ void LoadAppData(Services& services, AppData& data) {
     services.Log.Write("No app data file found\n");
     return;
   }
+  // A save by another copy takes a fraction of a second: wait for it rather than read half a
+  // file. A folder where the lock cannot be made is still read.
+  CFileLock lock;
+  lock.Lock(LockPath(path), CFileLock::Mode::Shared, true);
   std::unique_ptr<CFileStream> file;
   try {
     if (fs::is_directory(path, ec)) throw CFileException(err::AccessDenied, path.string());
@@ -126,6 +135,14 @@ bool SaveData(Services& services, AppData& data) {
   const fs::path path = GetAppDataPath(true, error);
   if (path.empty()) {
     ReportSystemError(services, error, "CTabulonixApp::SaveData: GetAppDataPath");
+    return false;
+  }
+  // Another copy reading or saving right now: this save fails and says so, instead of one
+  // copy's history silently replacing the other's.
+  CFileLock lock;
+  if (const uint32_t code = lock.Lock(LockPath(path), CFileLock::Mode::Exclusive, false)) {
+    const uint32_t reported = code == err::LockViolation ? err::SharingViolation : code;
+    ReportException(services, CFileException(reported, path.string()), "CTabulonixApp::SaveData: CMirrorFile::Open");
     return false;
   }
   std::unique_ptr<CMirrorFile> file;

@@ -13,6 +13,7 @@
 #include "app/MirrorFile.h"
 #include "app/SetupDocument.h"
 #include "platform/Errors.h"
+#include "platform/FileUtil.h"
 #include "store/Archive.h"
 #include "store/Sha256.h"
 
@@ -166,6 +167,32 @@ TEST_F(AppDataTest, SaveFailingOnDiskHalfWayLeavesOldFileAndNoTemporary) {
   AppData loaded;
   LoadAppData(env_.Svc, loaded);
   EXPECT_EQ(loaded.History.GetCount(), 50u);
+}
+
+// Another copy of the program holding the data file (reading or saving it) makes a save fail
+// with a report, leaving the file as that copy has it; once it lets go the save goes through.
+TEST_F(AppDataTest, SaveWhileAnotherCopyHoldsTheFileFailsAndLeavesItAlone) {
+  data_.History.Add(Posted("first"));
+  ASSERT_TRUE(SaveData(env_.Svc, data_));
+  const std::string oldBin = test::TestEnv::ReadFile(DataFile());
+  data_.History.Add(Posted("second"));
+
+  for (auto mode : {CFileLock::Mode::Shared, CFileLock::Mode::Exclusive}) {
+    CFileLock other;
+    ASSERT_EQ(other.Lock(ProgramFolder() / ".ProgramData.lock", mode, false), 0u);
+    const size_t boxes = env_.Ui.BoxCount();
+    EXPECT_FALSE(SaveData(env_.Svc, data_));
+    EXPECT_EQ(test::TestEnv::ReadFile(DataFile()), oldBin);
+    EXPECT_EQ(env_.Ui.BoxCount(), boxes + 1);
+    EXPECT_THAT(env_.Ui.LastBox().Text, HasSubstr("being used by another process"));
+  }
+  EXPECT_THAT(env_.LogLines(), Contains("Operation=[CTabulonixApp::SaveData: CMirrorFile::Open]"));
+  EXPECT_THAT(Leftovers(ProgramFolder()), ::testing::IsEmpty());
+
+  ASSERT_TRUE(SaveData(env_.Svc, data_));
+  AppData loaded;
+  LoadAppData(env_.Svc, loaded);
+  EXPECT_EQ(loaded.History.GetCount(), 2u);
 }
 
 TEST_F(AppDataTest, FileInPlaceOfFolderFailsGetAppDataPathAndSave) {
