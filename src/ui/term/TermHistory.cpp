@@ -87,6 +87,11 @@ void PrintHistory(const CHistoryModel& model, bool csv) {
   std::printf("%zu record%s\n", model.RowCount(), model.RowCount() == 1 ? "" : "s");
 }
 
+// A history edit whose save failed: the file on disk still holds the history as it was.
+void ReportHistoryNotSaved() {
+  std::fprintf(stderr, "error: the upload history could not be saved; the stored history is unchanged\n");
+}
+
 // The order of the rows: the sort column and direction a listing used. Kept in the profile, so
 // that 'history remove' numbers rows as the last 'history' listed them.
 struct RowOrder {
@@ -223,7 +228,7 @@ int AddToHistory(const SessionOptions& options, const Args& args) {
   if (result == ViewHistoryResult::Committed)
     for (const std::string& path : addedPaths) std::printf("Added: %s\n", path.c_str());
   if (result == ViewHistoryResult::SaveFailed)
-    std::fprintf(stderr, "error: the upload history could not be saved; the stored history is unchanged\n");
+    ReportHistoryNotSaved();
   for (const std::string& f : missing)
     std::fprintf(stderr, "error: %s is not a new score file of the score file directory\n", f.c_str());
   if (added == CHistoryModel::AddResult::Failed || result == ViewHistoryResult::SaveFailed || !missing.empty())
@@ -264,7 +269,7 @@ int RemoveFromHistory(const SessionOptions& options, Args args) {
   });
   if (bad) return ExitFailed;
   if (result == ViewHistoryResult::SaveFailed) {
-    std::fprintf(stderr, "error: the upload history could not be saved; the stored history is unchanged\n");
+    ReportHistoryNotSaved();
     return ExitFailed;
   }
   for (const std::string& line : removed) std::printf("%s\n", line.c_str());
