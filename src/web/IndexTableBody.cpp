@@ -3,6 +3,7 @@
 #include <fmt/printf.h>
 
 #include "platform/LocalTime.h"
+#include "scorefile/HtmlText.h"
 #include "scorefile/ScoreFile.h"
 #include "scorefile/Setup.h"
 #include "web/IndexContext.h"
@@ -27,6 +28,17 @@ std::string ExtensionUpper(const std::string& name) {
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
   return ext;
 }
+
+// An href from the site folder URL (the setup's own, left as written) and a path from the index
+// data, which may hold any name a server listed.
+std::string SiteLink(const std::string& siteUrl, const std::string& path) {
+  std::string slashed = path;
+  for (char& c : slashed)
+    if (c == '\\') c = '/';
+  return HtmlAttribute(JoinSiteUrl(siteUrl, UrlPathEncode(slashed)));
+}
+
+std::string PageLink(const std::string& fileName) { return HtmlAttribute(UrlPathEncode(fileName)); }
 
 }  // namespace
 
@@ -75,7 +87,7 @@ bool CIndexTableBody::Write(CStagingFile& out, int pageNumber) {
       }
     }
     if (multi && pageNumber == 0 && prev && (now_ - e.SessionDate) / kDay >= 8) {
-      out.Write(fmt::sprintf("<tr><td><a href=\"%s\"><em>%s</em></a></td></tr>\n", byMonthName_, kOlderResults));
+      out.Write(fmt::sprintf("<tr><td><a href=\"%s\"><em>%s</em></a></td></tr>\n", PageLink(byMonthName_), kOlderResults));
       // The month pages list every candidate again, the recent ones included.
       pos_ = 0;
       out.Write("</tbody>\n");
@@ -95,19 +107,20 @@ bool CIndexTableBody::Write(CStagingFile& out, int pageNumber) {
 
 void CIndexTableBody::WriteRow(CStagingFile& out, const CScoreFile& e) {
   std::string name = e.Event.empty() ? e.GetFileName() : e.Event;
-  out.Write(fmt::sprintf("<tr><td>%s</td><td>%s</td><td>%s</td><td><a href=\"%s\">%s</a></td>", e.DateText,
-                         e.GetSessionDescription(), e.GetSectionCode(), JoinSiteUrl(siteUrl_, e.Path), name));
+  out.Write(fmt::sprintf("<tr><td>%s</td><td>%s</td><td>%s</td><td><a href=\"%s\">%s</a></td>", HtmlText(e.DateText),
+                         HtmlText(e.GetSessionDescription()), HtmlText(e.GetSectionCode()), SiteLink(siteUrl_, e.Path),
+                         HtmlText(name)));
   const bool pdf = setup_.LinkPdfHandRecords(), computer = setup_.LinkComputerHandRecords();
   if (pdf || computer) {
     std::string cell;
     if (pdf && e.IsPdfUploaded())
-      cell += fmt::sprintf("[<a href=\"%s\"><small>%s</small></a>]", JoinSiteUrl(siteUrl_, e.GetRelatedName(".pdf")),
+      cell += fmt::sprintf("[<a href=\"%s\"><small>%s</small></a>]", SiteLink(siteUrl_, e.GetRelatedName(".pdf")),
                            "PDF");
     if (computer && e.IsHandRecordUploaded()) {
       if (!cell.empty()) cell += ' ';
       std::string upload = e.GetHandRecordUploadName();
       cell += fmt::sprintf("[<a href=\"%s\" type=\"application/octet-stream\"><small>%s</small></a>]",
-                           JoinSiteUrl(siteUrl_, upload), ExtensionUpper(upload));
+                           SiteLink(siteUrl_, upload), HtmlText(ExtensionUpper(upload)));
     }
     out.Write("<td>" + cell + "</td>");
   }
@@ -120,7 +133,7 @@ void CIndexTableBody::WriteYearTable(CStagingFile& out, size_t pageCount) {
     for (size_t j = last + 1; j-- > first;) {
       const CIndexPage& p = pages_[j];
       const char* abbr = p.Month >= 1 && p.Month <= 12 ? kMonthAbbr[p.Month - 1] : "";
-      out.Write(fmt::sprintf(" <a href=\"%s\">%s</a>\n", p.FileName, abbr));
+      out.Write(fmt::sprintf(" <a href=\"%s\">%s</a>\n", PageLink(p.FileName), abbr));
     }
     out.Write(more ? "</td></tr>\n</tbody><tbody>\n" : "</td></tr>\n</tbody>\n");
   };

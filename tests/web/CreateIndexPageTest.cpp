@@ -1,6 +1,8 @@
 #include "web/CreateIndexPage.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -255,4 +257,62 @@ TEST(CreateIndexPage, Failures) {
     EXPECT_EQ(CreateIndexPage(f.Ctx), 0);
     EXPECT_EQ(f.Env.Ui.BoxCount(), 1u);
   }
+}
+
+namespace {
+
+// What Python's HTML parser finds in pages (tests/web/page_elements.py): element and attribute
+// lines, then the text.
+std::vector<std::string> ParsedPage(const std::vector<fs::path>& pages) {
+  std::string command = "/usr/bin/python3 " + std::string(TX_SOURCE_DIR) + "/tests/web/page_elements.py";
+  for (const fs::path& p : pages) command += " '" + p.string() + "'";
+  std::vector<std::string> lines;
+  if (FILE* f = popen(command.c_str(), "r")) {
+    std::string all;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) all.append(buffer, n);
+    pclose(f);
+    std::istringstream in(all);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace
+
+TEST(CreateIndexPage, TextFromScoreFilesAndListingsIsShownNotObeyed) {
+  IndexFixture f;
+  f.Template = kTemplate;
+  f.Setup.SetFlag(setupflag::MultiPageIndex | setupflag::LinkPdfHandRecords | setupflag::LinkComputerHandRecords,
+                  true);
+  const std::string hostile = "<script>alert(1)</script> \"&' <b onclick=x>";
+  f.Add(hostile.c_str(), ("Mon\" onmouseover=\"x" + hostile).c_str(), "A'\"<i>", "January 9, 2014 <hr>",
+        Local(2014, 1, 9), "2014\\01\\it's \"q\" #1.htm", Pdf | Hand, "it's \"q\" #1.pbn");
+  // Index data naming files above the score file folder (as a listing once could) is not linked.
+  f.Add("Outside", "Friday Eve", "A", "January 8, 2014", Local(2014, 1, 8), "..\\x.htm");
+  f.Add("Outside", "Friday Eve", "A", "January 8, 2014", Local(2014, 1, 8), "/etc/passwd");
+  ASSERT_EQ(CreateIndexPage(f.Ctx), 1);
+
+  const std::string page = f.Page("index.htm");
+  EXPECT_NE(page.find("<a href=\"http://club.example/results/2014/01/it%27s%20%22q%22%20%231.htm\">"
+                      "&lt;script&gt;alert(1)&lt;/script&gt; &quot;&amp;' &lt;b onclick=x&gt;</a>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("2014/01/it%27s%20%22q%22%20%231.pdf"), std::string::npos);
+  EXPECT_EQ(page.find("Outside"), std::string::npos);
+  EXPECT_THAT(f.Env.LogLines(), ::testing::Contains("Index entry left out=[..\\x5Cx.htm]: not a file inside the "
+                                                    "score file folder"));
+
+  std::vector<fs::path> pages;
+  for (const CIndexPage& p : f.Index.IndexPages) pages.push_back(f.Staging / p.FileName);
+  std::vector<std::string> found = ParsedPage(pages);
+  ASSERT_FALSE(found.empty());
+  const std::string text = found.back();
+  found.pop_back();
+  // The template's elements and the table's own, nothing from the entry.
+  EXPECT_THAT(found, ElementsAre("A a href", "A a type", "E a", "E body", "E em", "E html", "E small", "E table",
+                                 "E tbody", "E td", "E tr"));
+  EXPECT_NE(text.find(hostile), std::string::npos) << text;
+  EXPECT_NE(text.find("Monday\" onmouseover=\"x"), std::string::npos) << text;
+  EXPECT_NE(text.find("A'\"<i>"), std::string::npos) << text;
 }
