@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scorefile/ScoreFile.h"
+#include "scorefile/WebFiles.h"
 #include "status/OperationResult.h"
 #include "web/TemplateFile.h"
 
@@ -62,7 +63,7 @@ struct CPostHooks {
   // The hooks the run's template is made with.
   CTemplateHooks Template;
   std::function<std::unique_ptr<IFtpUploader>()> MakeUploader;
-  std::function<bool(CScoreFile& record)> CreateWebFiles;
+  std::function<WebFilesResult(CScoreFile& record)> CreateWebFiles;
   std::function<std::string(const CScoreFile& record)> GetBwsPath;
   // The decrypted FTP password; false after it has shown its own message.
   std::function<bool(std::string& password)> GetFtpPassword;
@@ -89,6 +90,8 @@ struct CPostingState {
   int Confirmed = 0;
   int Succeeded = 0;
   int IndexStatus = 0;
+  // Files posted with their plain text because no converter is installed.
+  int PlainText = 0;
   // False when the history could not be saved after the run: the uploads are then not on
   // record, and a front end that exits must say so rather than report success.
   bool HistorySaved = true;

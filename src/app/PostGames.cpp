@@ -47,7 +47,7 @@ struct BusyScope {
 
 }  // namespace
 
-std::string PostGamesSummary(int confirmed, int succeeded, int indexStatus) {
+std::string PostGamesSummary(int confirmed, int succeeded, int indexStatus, int plainText) {
   std::string summary;
   if (succeeded == confirmed)
     summary = fmt::sprintf("Post Games succeeded: %d score file%s", confirmed, confirmed > 1 ? "s" : "");
@@ -56,6 +56,8 @@ std::string PostGamesSummary(int confirmed, int succeeded, int indexStatus) {
                            confirmed - succeeded);
   else
     summary = fmt::sprintf("Post Games: No score files succeeded (%d failed)", confirmed);
+  if (plainText > 0)
+    summary += fmt::sprintf(" (%d as plain text: Dealwright is not installed)", plainText);
   static const char* const texts[] = {"", "not attempted", "failed", "succeeded"};
   if (indexStatus > 0 && indexStatus < 4) summary += fmt::sprintf(". Indexing %s.", texts[indexStatus]);
   return summary;
@@ -88,7 +90,7 @@ OperationResult PostGames(CPostContext& ctx, PostMode mode) {
   const bool website = !setup.IsBridgeWebs();
 
   BusyScope busy(svc.Status);
-  ctx.State.Confirmed = ctx.State.Succeeded = ctx.State.IndexStatus = 0;
+  ctx.State.Confirmed = ctx.State.Succeeded = ctx.State.IndexStatus = ctx.State.PlainText = 0;
   ctx.State.HistorySaved = true;
   svc.Status.SendStatus("Selecting score files to post");
   CSFPtrArray list;
@@ -171,7 +173,7 @@ OperationResult PostGames(CPostContext& ctx, PostMode mode) {
     }
   }
   ctx.State.IndexStatus = indexStatus;
-  std::string summary = PostGamesSummary(confirmed, succeeded, indexStatus);
+  std::string summary = PostGamesSummary(confirmed, succeeded, indexStatus, ctx.State.PlainText);
   svc.Status.SendStatus(summary);
   svc.Log.Printf("%s\n", summary);
   return OperationResult::ResultNone;

@@ -16,7 +16,7 @@ void ReportPostGamesResult(Services& svc, OperationResult result);
 // saves. Returns 1.
 int RecordPostedScoreFiles(CPostContext& ctx);
 
-// The summary line of a run; indexStatus 0..3.
-std::string PostGamesSummary(int confirmed, int succeeded, int indexStatus);
+// The summary line of a run; indexStatus 0..3; plainText: files posted as plain text.
+std::string PostGamesSummary(int confirmed, int succeeded, int indexStatus, int plainText = 0);
 
 }  // namespace tx

@@ -6,6 +6,7 @@
 #include <fmt/printf.h>
 
 #include "log/Logfile.h"
+#include "net/FtpListing.h"
 #include "platform/Errors.h"
 #include "platform/FileUtil.h"
 #include "scorefile/Setup.h"
@@ -131,11 +132,16 @@ OperationResult UploadToWebsite(CPostContext& ctx, CScoreFile& record, IFtpUploa
   svc.Log.Printf("Uploaded results web page=[%s]->[%s]\n", templ.StagingPath, pageName);
 
   if (earlier) {
-    if (!earlier->WebPageName.empty() && !EqualsNoCase(earlier->WebPageName, pageName))
-      worker.RemoveFile(earlier->WebPageName);
-    if (earlier->IsPdfUploaded()) worker.RemoveFile(earlier->GetRelatedName(".pdf"));
-    if (earlier->IsHandRecordUploaded() && !earlier->HandRecordPath.empty())
-      worker.RemoveFile(earlier->GetHandRecordUploadName());
+    // Index data may come from a server's listing: only files inside the score file folder go.
+    auto remove = [&](const std::string& name) {
+      if (IsPlainRelativePath(name))
+        worker.RemoveFile(name);
+      else
+        svc.Log.Printf("Remove=[%s] refused: not a file inside the score file folder\n", PrintableName(name));
+    };
+    if (!earlier->WebPageName.empty() && !EqualsNoCase(earlier->WebPageName, pageName)) remove(earlier->WebPageName);
+    if (earlier->IsPdfUploaded()) remove(earlier->GetRelatedName(".pdf"));
+    if (earlier->IsHandRecordUploaded() && !earlier->HandRecordPath.empty()) remove(earlier->GetHandRecordUploadName());
   }
   if (ctx.Setup.LinkPdfHandRecords() && !record.PdfPath.empty()) {
     std::string remote = record.GetRelatedName(".pdf");
@@ -210,7 +216,15 @@ OperationResult PostScoreFile(CPostContext& ctx, CScoreFile& record, IFtpUploade
     OperationResult r = templ->Parse(false, &record);
     if (r != OperationResult::ResultSucceeded) return r;
     svc.Status.StatusPrintf("Dealwright is processing score file '%s'", record.GetFileName());
-    if (ctx.Hooks.CreateWebFiles) ctx.Hooks.CreateWebFiles(record);
+    if (ctx.Hooks.CreateWebFiles) {
+      switch (ctx.Hooks.CreateWebFiles(record)) {
+        case WebFilesResult::Made: break;
+        // Without a converter the page shows the score file's text; the summary counts these.
+        case WebFilesResult::NotInstalled: ++ctx.State.PlainText; break;
+        case WebFilesResult::Failed: return OperationResult::ResultFailed;
+        case WebFilesResult::Canceled: return OperationResult::ResultNone;
+      }
+    }
     r = templ->Parse(true, &record);
     if (r != OperationResult::ResultSucceeded) return r;
   }

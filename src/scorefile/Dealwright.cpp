@@ -1,6 +1,8 @@
 #include "scorefile/Dealwright.h"
 
+#include <cctype>
 #include <system_error>
+#include <utility>
 
 #include "platform/Environment.h"
 #include "platform/FileUtil.h"
@@ -50,9 +52,64 @@ bool GetDealwrightVersion(const std::string& program, ProductVersion& version) {
   return ok;
 }
 
+namespace {
+
+// Always between quotes, as the converter's command line is written; escapes as the Windows
+// splitting rules undo them.
+std::string Quoted(std::string_view arg) {
+  std::string out = "\"";
+  for (size_t i = 0;; ++i) {
+    size_t slashes = 0;
+    while (i < arg.size() && arg[i] == '\\') {
+      ++slashes;
+      ++i;
+    }
+    if (i == arg.size()) {
+      out.append(slashes * 2, '\\');  // so the closing quote stays a quote
+      break;
+    }
+    if (arg[i] == '"') {
+      out.append(slashes * 2 + 1, '\\');
+      out += '"';
+    } else {
+      out.append(slashes, '\\');
+      out += arg[i];
+    }
+  }
+  out += '"';
+  return out;
+}
+
+// The converter takes "-x", "--x" and "/word" as switches wherever they stand.
+bool ReadsAsSwitch(std::string_view arg) {
+  if (arg.size() < 2) return false;
+  if (arg[0] == '-') return true;
+  if (arg[0] != '/') return false;
+  for (char c : arg.substr(1))
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '?') return false;
+  return true;
+}
+
+}  // namespace
+
+std::string DealwrightJobProblem(const DealwrightJob& job) {
+  if (job.Program.empty()) return "The path of Dealwright is empty.";
+  if (job.Program.find('"') != std::string::npos)
+    return "The path of Dealwright \"" + job.Program + "\" holds a double quote, which its command line cannot carry.";
+  const std::pair<const char*, const std::string*> names[] = {
+      {"hand record file", &job.HandRecordPath}, {"PDF file", &job.PdfPath},   {"PDF layout", &job.PdfLayout},
+      {"HTML layout", &job.HtmlLayout},          {"score file", &job.ScoreFilePath}, {"HTML file", &job.HtmlPath}};
+  for (const auto& [what, value] : names)
+    if (value->find('\0') != std::string::npos)
+      return std::string("The name of the ") + what + " holds a zero byte.";
+  if (ReadsAsSwitch(job.HandRecordPath))
+    return "The name of the hand record file \"" + job.HandRecordPath + "\" would be read by Dealwright as a switch.";
+  return {};
+}
+
 std::string DealwrightCommandLine(const DealwrightJob& job) {
-  auto quoted = [](const std::string& s) { return "\"" + s + "\""; };
-  std::string line = quoted(job.Program);
+  auto quoted = [](const std::string& s) { return Quoted(s); };
+  std::string line = "\"" + job.Program + "\"";
   if (!job.HandRecordPath.empty()) line += " " + quoted(job.HandRecordPath);
   line += " /quiet /sort";
   if (!job.PdfPath.empty()) {

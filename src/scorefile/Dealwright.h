@@ -25,7 +25,14 @@ struct DealwrightJob {
   std::string HtmlPath;
 };
 
-// The Windows-style command line; every path and layout between double quotes.
+// The Windows-style command line; every path and layout between double quotes, escaped so that
+// the Windows splitting rules give each back exactly (backslashes before a quote doubled,
+// inner quotes as \"). Check DealwrightJobProblem first: a job it refuses has no such line.
 std::string DealwrightCommandLine(const DealwrightJob& job);
+
+// Why the job's names cannot be passed to the converter as they are (empty when they can): a
+// program path with a double quote (the program's own part of a command line takes no escapes),
+// a zero byte, or a hand record path the converter would read as a switch.
+std::string DealwrightJobProblem(const DealwrightJob& job);
 
 }  // namespace tx

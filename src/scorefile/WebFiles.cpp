@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fmt/printf.h>
 
 #include "log/Logfile.h"
 #include "platform/Encoding.h"
 #include "platform/Errors.h"
 #include "platform/Process.h"
 #include "scorefile/Dealwright.h"
+#include "scorefile/HtmlText.h"
 #include "scorefile/ScoreFile.h"
 #include "scorefile/Setup.h"
 #include "status/Report.h"
@@ -40,12 +42,12 @@ std::string FileNamePart(const std::string& path) {
 
 }  // namespace
 
-bool CreateWebFiles(CScoreFile& record, Services& services, const CSetup& setup, CTempPaths& temp) {
+WebFilesResult CreateWebFiles(CScoreFile& record, Services& services, const CSetup& setup, CTempPaths& temp) {
   DealwrightJob job;
   if (!GetDealwrightPath(job.Program)) {
     services.Ui.MessageBox("Cannot create HTML file: Dealwright is not installed.", MbIcon::Warning,
                            MbButtons::Ok, 0);
-    return false;
+    return WebFilesResult::NotInstalled;
   }
   std::filesystem::path dir = GetTempDirectory(services, temp, "TBm");
   job.HtmlPath = dir.string() + "/" + FileNamePart(record.WebPageName);
@@ -55,38 +57,46 @@ bool CreateWebFiles(CScoreFile& record, Services& services, const CSetup& setup,
     if (!GetTempFile(services, temp, {}, "TBm", ".pdf", pdf)) {
       ReportSystemError(services, err::FileExists,
                         "CScoreFile::CreateWebFiles: CTabulonixApp::GetTempFile(.pdf)");
-      return false;
+      return WebFilesResult::Failed;
     }
     job.PdfPath = pdf.string();
     job.PdfLayout = setup.PdfLayout;
   }
   job.HtmlLayout = setup.HtmlLayout;
   job.ScoreFilePath = record.Path;
+  if (std::string problem = DealwrightJobProblem(job); !problem.empty()) {
+    services.Log.Printf("Dealwright not started: %s\n", problem);
+    services.Ui.MessageBox("Cannot create HTML file: " + problem, MbIcon::Error, MbButtons::Ok, 0);
+    return WebFilesResult::Failed;
+  }
   const std::string commandLine = DealwrightCommandLine(job);
   services.Log.Printf("CreateProcess=[%s]\n", commandLine);
 
   CProcess process;
   if (uint32_t code = StartCommandLine(commandLine, ProcessOptions{}, process); code != 0) {
     ReportSystemError(services, code, "CScoreFile::CreateWebFiles: CreateProcess");
-    return false;
+    return WebFilesResult::Failed;
   }
   WaitResult result;
   for (;;) {
     if (services.Status.GetOperationState(true) == OperationState::Canceling) {
       // The converter is left to finish on its own.
       process.Detach();
-      return false;
+      return WebFilesResult::Canceled;
     }
     result = process.Wait(50);
     if (result.Finished) break;
   }
   if (result.ExitCode != 0) {
     services.Log.Printf("Dealwright exit code=[%d]\n", int32_t(result.ExitCode));
-    return false;
+    services.Ui.MessageBox(fmt::sprintf("Cannot create HTML file: Dealwright could not convert %s (exit code %d).",
+                                        record.Path, int32_t(result.ExitCode)),
+                           MbIcon::Error, MbButtons::Ok, 0);
+    return WebFilesResult::Failed;
   }
   record.PdfPath = job.PdfPath;
   record.HtmlPath = job.HtmlPath;
-  return true;
+  return WebFilesResult::Made;
 }
 
 void WriteResults(const CScoreFile& record, IResultsWriter& writer) {
@@ -95,7 +105,8 @@ void WriteResults(const CScoreFile& record, IResultsWriter& writer) {
     std::string_view bytes(reinterpret_cast<const char*>(record.Data.data()), record.Data.size());
     bytes = bytes.substr(0, bytes.find('\0'));
     writer.WriteText("<pre>\n");
-    writer.WriteBytes(bytes);
+    // The score file's text is shown, never taken as markup; its bytes are kept otherwise.
+    writer.WriteBytes(HtmlText(bytes));
     if (!bytes.empty() && bytes.back() != '\n') writer.WriteBytes("\n");
     writer.WriteText("</pre>\n");
     return;

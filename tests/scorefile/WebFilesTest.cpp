@@ -74,7 +74,7 @@ TEST_F(WebFiles, ConverterRunsWithoutAShellAndMakesTheFiles) {
   fs::path args = Fake("exit 0");
   record.HandRecordPath = "/hands/a b;$(touch x).pbn";
   setup.SetFlag(tx::setupflag::LinkPdfHandRecords, true);
-  ASSERT_TRUE(tx::CreateWebFiles(record, env.Svc, setup, temp));
+  ASSERT_EQ(tx::CreateWebFiles(record, env.Svc, setup, temp), tx::WebFilesResult::Made);
   EXPECT_EQ(fs::path(record.HtmlPath).filename(), "20140105anlma.htm");
   EXPECT_THAT(fs::path(record.HtmlPath).parent_path().filename().string(), ::testing::StartsWith("TBm"));
   EXPECT_THAT(record.PdfPath, ::testing::EndsWith(".pdf"));
@@ -86,28 +86,76 @@ TEST_F(WebFiles, ConverterRunsWithoutAShellAndMakesTheFiles) {
   EXPECT_EQ(w.out, "Results\n");
 }
 
+// Names with quotes, backslashes before quotes and at the end, blanks and a leading dash reach
+// the converter exactly, each as one argument; a name crafted to add arguments adds none.
+TEST_F(WebFiles, AnyNameReachesTheConverterAsItIs) {
+  fs::path args = Fake("exit 0");
+  const std::string dir = (env.Root() / "scores").string();
+  const std::vector<std::string> names = {
+      "say \"hi\".txt", "back\\\"slash.txt", "trail\\", "two\\\\", "-dash.txt", " lead and trail ",
+      "x\" /html \"" + (env.Root() / "evil.htm").string(), "tab\there"};
+  setup.HtmlLayout = dir + "/lay\\";
+  for (const std::string& name : names) {
+    record.Path = dir + "/" + name;
+    record.HtmlPath.clear();
+    ASSERT_EQ(tx::CreateWebFiles(record, env.Svc, setup, temp), tx::WebFilesResult::Made) << name;
+    std::string got = TestEnv::ReadFile(args);
+    EXPECT_EQ(got, "/quiet\n/sort\n/layout\n" + setup.HtmlLayout + "\n/dda\n/acbl\n" + record.Path + "\n/html\n" +
+                       record.HtmlPath + "\n")
+        << name;
+  }
+  EXPECT_FALSE(fs::exists(env.Root() / "evil.htm"));
+}
+
+TEST_F(WebFiles, NamesThatCannotBePassedAreRefused) {
+  fs::path args = Fake("exit 0");
+  record.HandRecordPath = "-hands.pbn";  // the converter would take it for a switch
+  EXPECT_EQ(tx::CreateWebFiles(record, env.Svc, setup, temp), tx::WebFilesResult::Failed);
+  EXPECT_FALSE(fs::exists(args));
+  EXPECT_EQ(env.Ui.LastBox().Text,
+            "Cannot create HTML file: The name of the hand record file \"-hands.pbn\" would be read by Dealwright as "
+            "a switch.");
+  EXPECT_THAT(env.LogLines(), Contains(HasSubstr("Dealwright not started: ")));
+
+  record.HandRecordPath.clear();
+  record.Path = std::string("/scores/a\0b.txt", 15);
+  EXPECT_EQ(tx::CreateWebFiles(record, env.Svc, setup, temp), tx::WebFilesResult::Failed);
+  EXPECT_EQ(env.Ui.LastBox().Text, "Cannot create HTML file: The name of the score file holds a zero byte.");
+
+  tx::DealwrightJob job{"/p/d\"w", "", "", "", "", "/s.txt", "/t/x.htm"};
+  EXPECT_EQ(tx::DealwrightJobProblem(job),
+            "The path of Dealwright \"/p/d\"w\" holds a double quote, which its command line cannot carry.");
+  job.Program = "/p/dw";
+  EXPECT_EQ(tx::DealwrightJobProblem(job), "");
+  job.HandRecordPath = "/tmp/x.pbn";  // a path, not a switch
+  EXPECT_EQ(tx::DealwrightJobProblem(job), "");
+  job.HandRecordPath = "/quiet";
+  EXPECT_NE(tx::DealwrightJobProblem(job), "");
+}
+
 TEST_F(WebFiles, NoPdfWithoutHandRecords) {
   Fake("exit 0");
   setup.SetFlag(tx::setupflag::LinkPdfHandRecords, true);
-  ASSERT_TRUE(tx::CreateWebFiles(record, env.Svc, setup, temp));
+  ASSERT_EQ(tx::CreateWebFiles(record, env.Svc, setup, temp), tx::WebFilesResult::Made);
   EXPECT_TRUE(record.PdfPath.empty());
 }
 
 TEST_F(WebFiles, FailuresLeaveThePathsEmpty) {
   Fake("exit 3");
-  EXPECT_FALSE(tx::CreateWebFiles(record, env.Svc, setup, temp));
+  EXPECT_EQ(tx::CreateWebFiles(record, env.Svc, setup, temp), tx::WebFilesResult::Failed);
+  EXPECT_EQ(env.Ui.LastBox().Text, "Cannot create HTML file: Dealwright could not convert /scores/140105A.txt (exit code 3).");
   EXPECT_THAT(env.LogLines(), Contains("Dealwright exit code=[3]"));
   EXPECT_TRUE(record.HtmlPath.empty());
 
   fs::path notExecutable = env.WriteFile("bin/plain", "not a program");
   ScopedEnv bad("TABULONIX_DEALWRIGHT", notExecutable.string());
-  EXPECT_FALSE(tx::CreateWebFiles(record, env.Svc, setup, temp));
+  EXPECT_EQ(tx::CreateWebFiles(record, env.Svc, setup, temp), tx::WebFilesResult::Failed);
   EXPECT_THAT(env.LogLines(), Contains("Operation=[CScoreFile::CreateWebFiles: CreateProcess]"));
 
   ScopedEnv none("TABULONIX_DEALWRIGHT", std::nullopt);
   ScopedEnv path("PATH", env.Dir("empty").string());
   env.Ui.Clear();
-  EXPECT_FALSE(tx::CreateWebFiles(record, env.Svc, setup, temp));
+  EXPECT_EQ(tx::CreateWebFiles(record, env.Svc, setup, temp), tx::WebFilesResult::NotInstalled);
   EXPECT_EQ(env.Ui.LastBox().Text, "Cannot create HTML file: Dealwright is not installed.");
 }
 
@@ -117,7 +165,7 @@ TEST_F(WebFiles, CancelLeavesTheConverterRunning) {
   env.Status.SetBusy(true);
   env.Sink.SetPumpHook([&] { env.Status.RequestCancel(); });
   auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(tx::CreateWebFiles(record, env.Svc, setup, temp));
+  EXPECT_EQ(tx::CreateWebFiles(record, env.Svc, setup, temp), tx::WebFilesResult::Canceled);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
   EXPECT_FALSE(fs::exists(done));
   for (int i = 0; i < 100 && !fs::exists(done); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -162,6 +210,14 @@ TEST_F(WebFiles, PlainTextWhenThereIsNoConversion) {
   record.Flags |= CScoreFile::DataLoaded;
   tx::WriteResults(record, w);
   EXPECT_EQ(w.out, "<pre>\nScore\r\nlast\n</pre>\n");
+
+  // The text is shown as text: markup in it is not obeyed; other bytes stay as they are.
+  text = "Fish & Chips <Club> \"Lucky\" Ren\xe9e</pre><script>x</script>\n";
+  record.Data.assign(text.begin(), text.end());
+  w.out.clear();
+  tx::WriteResults(record, w);
+  EXPECT_EQ(w.out, "<pre>\nFish &amp; Chips &lt;Club&gt; &quot;Lucky&quot; Ren\xe9e&lt;/pre&gt;&lt;script&gt;x&lt;/script&gt;\n"
+                   "</pre>\n");
 }
 
 }  // namespace
