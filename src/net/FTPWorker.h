@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "net/CurlSupport.h"
+#include "net/FtpListing.h"
 #include "net/FtpSettings.h"
 #include "net/TlsCertificate.h"
 
@@ -18,14 +19,6 @@ namespace tx {
 
 struct Services;
 class CTBSession;
-
-// One entry of a remote listing.
-struct FtpFileInfo {
-  std::string Name;
-  uint64_t Size = 0;
-  int64_t Time = 0;  // seconds since 1970 UTC; 0 when the listing gave none
-  bool IsDirectory = false;
-};
 
 class CFTPWorker {
  public:
@@ -51,7 +44,8 @@ class CFTPWorker {
   int RemoveFile(std::string_view remotePath);
   void Disconnect();
   // Breadth-first walk below the current directory; 1 walked to the end, 0 stopped by the
-  // callback or a listing failed (reported).
+  // callback or a listing failed (reported). Only plain names inside each listed folder are
+  // followed or passed on; the others are skipped with a logfile line (WalkListedTree).
   int WalkTree(const WalkCallback& callback);
   // Reads a remote file into bytes (ASCII: line ends as the server's text mode gives them).
   // Throws CInternetException on failure.

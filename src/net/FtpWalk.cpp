@@ -1,6 +1,6 @@
-// Breadth-first walk of the remote tree: one listing per directory, no file is fetched.
-#include <deque>
-
+// Breadth-first walk of the remote tree: one LIST per directory, parsed by the program (so the
+// names are exactly what the server listed), no file is fetched.
+#include "log/Logfile.h"
 #include "net/FTPWorker.h"
 #include "status/Report.h"
 #include "status/Services.h"
@@ -8,15 +8,9 @@
 namespace tx {
 
 namespace {
-long CollectEntry(const void* info, void* out, int) {
-  const auto* f = static_cast<const curl_fileinfo*>(info);
-  FtpFileInfo e;
-  e.Name = f->filename ? f->filename : "";
-  e.IsDirectory = f->filetype == CURLFILETYPE_DIRECTORY;
-  if (f->flags & CURLFINFOFLAG_KNOWN_SIZE) e.Size = uint64_t(f->size);
-  if (f->flags & CURLFINFOFLAG_KNOWN_TIME) e.Time = int64_t(f->time);
-  static_cast<std::vector<FtpFileInfo>*>(out)->push_back(std::move(e));
-  return CURL_CHUNK_BGN_FUNC_SKIP;
+size_t AppendListing(char* data, size_t size, size_t n, void* out) {
+  static_cast<std::string*>(out)->append(data, size * n);
+  return size * n;
 }
 }  // namespace
 
@@ -25,34 +19,24 @@ int CFTPWorker::WalkTree(const WalkCallback& callback) {
     ReportSystemError(services_, err::InternetIncorrectHandleState, "CFTPWorker::WalkTree");
     return 0;
   }
-  std::deque<std::string> queue{std::string()};
-  while (!queue.empty()) {
-    const std::string dir = queue.front();
-    std::vector<FtpFileInfo> entries;
+  auto list = [&](const std::string& dir, std::string& listing) {
     ResetOperation();
-    curl_easy_setopt(handle_, CURLOPT_URL, (DirUrl(Resolve(dir)) + "*").c_str());
-    curl_easy_setopt(handle_, CURLOPT_WILDCARDMATCH, 1L);
-    curl_easy_setopt(handle_, CURLOPT_CHUNK_BGN_FUNCTION, &CollectEntry);
-    curl_easy_setopt(handle_, CURLOPT_CHUNK_DATA, &entries);
+    // The folder's URL ends in "/": libcurl changes into it and sends LIST.
+    curl_easy_setopt(handle_, CURLOPT_URL, DirUrl(Resolve(dir)).c_str());
+    curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &AppendListing);
+    curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &listing);
     CURLcode rc = Perform();
-    // An empty directory matches nothing, which libcurl reports as a missing file.
-    if (rc != CURLE_OK && rc != CURLE_REMOTE_FILE_NOT_FOUND) {
+    if (rc != CURLE_OK) {
       CInternetException e = LastError(rc);
       SetLastInternetResponse(e.Message());
       ReportSystemError(services_, e.ErrorCode(), "CFTPWorker::WalkTree");
-      return 0;
+      return false;
     }
-    for (const auto& entry : entries) {
-      if (entry.Name == "." || entry.Name == ".." || entry.Name.empty()) continue;
-      if (entry.IsDirectory) {
-        queue.push_back(dir.empty() ? entry.Name : dir + "/" + entry.Name);
-      } else if (!callback(*this, entry, dir)) {
-        return 0;
-      }
-    }
-    queue.pop_front();
-  }
-  return 1;
+    return true;
+  };
+  return WalkListedTree(
+      list, [&](const FtpFileInfo& file, const std::string& dir) { return callback(*this, file, dir); },
+      [&](const std::string& line) { services_.Log.Printf("%s\n", line); });
 }
 
 }  // namespace tx

@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "platform/AsciiText.h"
+#include "log/Logfile.h"
+#include "net/FtpListing.h"
 #include "platform/Errors.h"
 #include "scorefile/ScoreFile.h"
 #include "scorefile/Setup.h"
@@ -83,6 +85,11 @@ std::vector<const CScoreFile*> Candidates(const CIndexContext& ctx, int64_t now)
   std::vector<CandidateKey> keys;
   for (const CScoreFile& e : ctx.Setup.IndexData) {
     if (!IsIndexed(e, cutOff)) continue;
+    // Never link above the score file folder, whatever a listing once put in the index data.
+    if (!IsPlainRelativePath(e.Path)) {
+      ctx.Svc.Log.Printf("Index entry left out=[%s]: not a file inside the score file folder\n", PrintableName(e.Path));
+      continue;
+    }
     std::string section = e.GetSectionCode();
     for (char& c : section) c = AsciiLower(c);
     keys.push_back({&e, e.SessionDate, e.GetSessionIndex(), std::move(section)});

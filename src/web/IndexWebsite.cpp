@@ -3,6 +3,7 @@
 #include <fmt/printf.h>
 
 #include "log/Logfile.h"
+#include "net/FtpListing.h"
 #include "platform/Errors.h"
 #include "scorefile/Setup.h"
 #include "status/Report.h"
@@ -52,14 +53,22 @@ int IndexFile(CIndexContext& ctx, IIndexSite& site, const ReadIndexPageFn& readP
     std::string shown = rel;
     for (char& c : rel)
       if (c == '/') c = '\\';
-    if (!svc.Status.SendStatus(fmt::sprintf("(Use File\u2192Cancel to cancel) Indexing %s", shown))) return 0;
+    if (!svc.Status.SendStatus(fmt::sprintf("(Use File\u2192Cancel to cancel) Indexing %s", PrintableName(shown))))
+      return 0;
+    if (const char* problem = ListedNameProblem(name); problem || !(folder.empty() || IsPlainRelativePath(folder))) {
+      svc.Log.Printf("Index Website: [%s] skipped: %s\n", PrintableName(shown), problem ? problem : "bad folder");
+      return 1;
+    }
     switch (Classify(name)) {
       case FileKind::Page: {
         if (collection.HasTemplate && name == collection.TemplateName) break;
         CScoreFile page;
         bool ok = readPage && readPage(page, shown, site.Connection());
         page.Close(true);
-        if (!ok) break;
+        if (!ok) {
+          svc.Log.Printf("Index Website: page [%s] left out: it cannot be read or holds no results\n", shown);
+          break;
+        }
         page.Path = shown;
         page.SetPosted(rel, 0);
         if (size_t(collection.Found) < collection.Pages.size())

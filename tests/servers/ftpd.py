@@ -14,6 +14,9 @@ change them while the server runs) and from --set on the command line:
                     control connection without a reply (the file keeps N bytes)
   "delay_ms":       N    wait N ms before every reply, the greeting included
   "stor_rate":      N    take uploads at N bytes per second at most (a slow link)
+  "extra_listing":  ["../x.htm", "sub/", ...]  names added to every LIST reply as
+                    they stand ("/" at the end: a folder), as a hostile or broken
+                    server would list them; the files themselves are not made
 """
 
 import argparse
@@ -30,6 +33,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import common  # noqa: E402
 
 from pyftpdlib.authorizers import DummyAuthorizer  # noqa: E402
+from pyftpdlib.filesystems import AbstractedFS  # noqa: E402
 from pyftpdlib.handlers import DTPHandler, FTPHandler  # noqa: E402
 from pyftpdlib.ioloop import RetryError  # noqa: E402
 from pyftpdlib.servers import FTPServer  # noqa: E402
@@ -104,6 +108,21 @@ class FaultDTPHandler(DTPHandler):
             time.sleep(min(ahead, 0.5))
 
     handle_read_event = handle_read
+
+
+class ListingFS(AbstractedFS):
+    """Adds the control's extra_listing names to LIST replies."""
+
+    control = None
+
+    def format_list(self, basedir, listing, ignore_err=True):
+        for line in AbstractedFS.format_list(self, basedir, listing, ignore_err):
+            yield line
+        for name in self.control.get().get("extra_listing", []):
+            folder = name.endswith("/") and len(name) > 1
+            kind = "drwxr-xr-x" if folder else "-rw-r--r--"
+            shown = name[:-1] if folder else name
+            yield "%s   1 club     club         %d Jan 05 12:34 %s\r\n" % (kind, 4096 if folder else 120, shown)
 
 
 class TestFTPHandler(FTPHandler):
@@ -194,6 +213,8 @@ def main():
         authorizer.add_anonymous(root, perm=FULL_PERMISSIONS if args.anonymous_write else "elr")
 
     TestFTPHandler.authorizer = authorizer
+    ListingFS.control = common.Control(os.path.join(args.work, "control.json"), defaults)
+    TestFTPHandler.abstracted_fs = ListingFS
     TestFTPHandler.command_log = CommandLog(os.path.join(args.work, "commands.log"))
     TestFTPHandler.control = common.Control(os.path.join(args.work, "control.json"), defaults)
 

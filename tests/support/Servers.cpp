@@ -247,7 +247,8 @@ void WriteFtpControl(const fs::path& workDir, const FtpFaults& faults) {
   std::string json = "{\"refuse\": " + JsonList(faults.refuse) +
                      ", \"drop_stor_after\": " + std::to_string(faults.dropStorAfter) +
                      ", \"delay_ms\": " + std::to_string(faults.delayMs) +
-                     ", \"stor_rate\": " + std::to_string(faults.storRate) + "}\n";
+                     ", \"stor_rate\": " + std::to_string(faults.storRate) +
+                     ", \"extra_listing\": " + JsonList(faults.extraListing) + "}\n";
   WriteFileAtomic(workDir / "control.json", json);
 }
 

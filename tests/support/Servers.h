@@ -77,6 +77,9 @@ struct FtpFaults {
   long long dropStorAfter = -1;     // after this many bytes of an upload both connections close
   int delayMs = 0;                  // before every reply, the greeting included
   long long storRate = 0;           // uploads taken at this many bytes per second; 0: no limit
+  // Names added to every LIST reply as a hostile server would list them ("/" at the end: a
+  // folder); nothing is made for them.
+  std::vector<std::string> extraListing{};
 };
 
 struct FtpServerOptions {
