@@ -195,6 +195,8 @@ const char* ListedNameProblem(std::string_view name) {
     if (c != ' ') onlyBlanks = false;
   }
   if (onlyBlanks) return "only blanks";
+  // "C:" would name a drive on a Windows server.
+  if (name.size() >= 2 && name[1] == ':') return "names a drive";
   return nullptr;
 }
 
@@ -205,8 +207,6 @@ bool IsPlainRelativePath(std::string_view path) {
     size_t sep = path.find_first_of("/\\", start);
     std::string_view part = path.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
     if (ListedNameProblem(part)) return false;
-    // "C:" would name a drive on the server's side.
-    if (start == 0 && part.size() >= 2 && part[1] == ':') return false;
     if (sep == std::string_view::npos) return true;
     start = sep + 1;
   }

@@ -27,7 +27,8 @@ struct FtpFileInfo {
 std::vector<FtpFileInfo> ParseFtpListing(std::string_view text, std::vector<std::string>* notUnderstood = nullptr);
 
 // Why a listed name is not one plain name inside the listed folder, or nullptr when it is:
-// empty, only blanks, "." or "..", a "/" or "\", a control character or a zero byte.
+// empty, only blanks, "." or "..", a "/" or "\", a control character or a zero byte, or a
+// drive ("C:...").
 const char* ListedNameProblem(std::string_view name);
 
 // A relative path whose every part ("/" or "\" separated) is a plain name (ListedNameProblem):

@@ -68,7 +68,7 @@ TEST(FtpListing, OnlyPlainNamesInsideTheFolder) {
       {"caf\xc3\xa9.htm", true},   {"", false},         {".", false},         {"..", false},
       {"   ", false},              {"../x.htm", false}, {"/etc/passwd", false}, {"a/b.htm", false},
       {"a\\b.htm", false},         {"bell\a.htm", false}, {"line\nfeed.htm", false}, {std::string("nul\0.htm", 8), false},
-      {"del\x7f.htm", false},
+      {"del\x7f.htm", false},     {"C:x.htm", false},  {"a:b.htm", false},    {"ab:c.htm", true},
   };
   for (const Case& c : cases) EXPECT_EQ(ListedNameProblem(c.name) == nullptr, c.ok) << PrintableName(c.name);
 
