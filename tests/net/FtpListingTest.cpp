@@ -77,7 +77,7 @@ TEST(FtpListing, OnlyPlainNamesInsideTheFolder) {
   for (const char* bad : {"", "/a.htm", "\\a.htm", "..\\x.htm", "2014/../../x.htm", "a//b.htm", "a/", "C:\\x.htm",
                           "./a.htm"})
     EXPECT_FALSE(IsPlainRelativePath(bad)) << bad;
-  EXPECT_EQ(PrintableName(std::string("a\\b\n\0c", 7)), "a\\x5Cb\\x0A\\x00c");
+  EXPECT_EQ(PrintableName(std::string("a\\b\n\0c", 6)), "a\\x5Cb\\x0A\\x00c");
 }
 
 TEST(FtpListing, WalkFollowsAndHandsOnOnlyPlainNames) {
