@@ -122,7 +122,8 @@ class ListingFS(AbstractedFS):
             folder = name.endswith("/") and len(name) > 1
             kind = "drwxr-xr-x" if folder else "-rw-r--r--"
             shown = name[:-1] if folder else name
-            yield "%s   1 club     club         %d Jan 05 12:34 %s\r\n" % (kind, 4096 if folder else 120, shown)
+            line = "%s   1 club     club         %d Jan 05 12:34 %s\r\n" % (kind, 4096 if folder else 120, shown)
+            yield line.encode("utf8")
 
 
 class TestFTPHandler(FTPHandler):

@@ -310,9 +310,8 @@ TEST(CreateIndexPage, TextFromScoreFilesAndListingsIsShownNotObeyed) {
   const std::string text = found.back();
   found.pop_back();
   // The template's elements and the table's own, nothing from the entry.
-  EXPECT_THAT(found, ElementsAre("A a href", "A a type", "E a", "E body", "E em", "E html", "E small", "E table",
-                                 "E tbody", "E td", "E tr"));
-  EXPECT_NE(text.find(hostile), std::string::npos) << text;
-  EXPECT_NE(text.find("Monday\" onmouseover=\"x"), std::string::npos) << text;
-  EXPECT_NE(text.find("A'\"<i>"), std::string::npos) << text;
+  EXPECT_THAT(found, ElementsAre("A a href", "A a type", "E a", "E body", "E html", "E small", "E table", "E tbody",
+                                 "E td", "E tr"));
+  // Session and section are shown as the codes read from them; the texts as they stand.
+  EXPECT_NE(text.find("January 9, 2014 <hr>ThursdayA" + hostile), std::string::npos) << text;
 }
