@@ -57,7 +57,7 @@ std::string PostGamesSummary(int confirmed, int succeeded, int indexStatus, int 
   else
     summary = fmt::sprintf("Post Games: No score files succeeded (%d failed)", confirmed);
   if (plainText > 0)
-    summary += fmt::sprintf(" (%d as plain text: Dealwright is not installed)", plainText);
+    summary += fmt::sprintf("; %d posted as plain text: Dealwright is not installed", plainText);
   static const char* const texts[] = {"", "not attempted", "failed", "succeeded"};
   if (indexStatus > 0 && indexStatus < 4) summary += fmt::sprintf(". Indexing %s.", texts[indexStatus]);
   return summary;

@@ -15,6 +15,7 @@ using namespace tx;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -180,6 +181,40 @@ TEST_F(PostTest, SummaryTexts) {
   EXPECT_EQ(PostGamesSummary(1, 1, 0), "Post Games succeeded: 1 score file");
   EXPECT_EQ(PostGamesSummary(3, 3, 3), "Post Games succeeded: 3 score files. Indexing succeeded.");
   EXPECT_EQ(PostGamesSummary(2, 0, 1), "Post Games: No score files succeeded (2 failed). Indexing not attempted.");
+}
+
+// A failed conversion fails its file; without a converter the page shows the plain text and
+// the summary says so.
+TEST_F(PostTest, ConversionOutcomesInTheSummary) {
+  std::vector<WebFilesResult> outcomes{WebFilesResult::Made, WebFilesResult::Failed, WebFilesResult::NotInstalled};
+  CPostContext ctx = Context();
+  ctx.Hooks.CreateWebFiles = [&](CScoreFile&) {
+    WebFilesResult r = outcomes.front();
+    outcomes.erase(outcomes.begin());
+    return r;
+  };
+  EXPECT_EQ(PostGames(ctx, PostMode::PostNew), OperationResult::ResultNone);
+  EXPECT_EQ(env.Sink.LastText(StatusCode::StatusLine),
+            "Post Games: 2 out of 3 score files succeeded (1 failed); 1 posted as plain text: Dealwright is not "
+            "installed. Indexing failed.");
+  EXPECT_EQ(state.Succeeded, 2);
+  EXPECT_EQ(history.GetCount(), 2u);
+  EXPECT_THAT(calls, Not(Contains("put 20140106anlma.htm")));
+}
+
+// Index data from a listing may name files above the score file folder: those are not removed.
+TEST_F(PostTest, RepostRemovesNothingOutsideTheFolder) {
+  files = {"140105A.txt"};
+  CScoreFile earlier;
+  earlier.Path = "20140105anlma.htm";
+  earlier.SetPosted("..\\20140105anlma.htm", 0);
+  earlier.SetPdfUploaded(true);
+  setup.IndexData.push_back(earlier);
+  CPostContext ctx = Context();
+  PostGames(ctx, PostMode::PostNew);
+  EXPECT_THAT(calls, ElementsAre("login", "cd scores", "put 20140105anlma.htm", "quit"));
+  EXPECT_THAT(env.LogLines(), Contains("Remove=[..\\x5C20140105anlma.htm] refused: not a file inside the score file "
+                                       "folder"));
 }
 
 TEST_F(PostTest, RepostRemovesEarlierPdfAndRenamedPage) {
