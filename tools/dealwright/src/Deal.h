@@ -20,6 +20,20 @@ inline constexpr char kRankChars[] = "AKQJT98765432";
 
 using Hand = std::vector<Card>;  // sorted, highest first within each suit
 
+// One contract that scores the par result.
+struct ParContract {
+  int Level = 0;         // 1..7
+  Strain Denomination = Strain::NoTrump;
+  std::string Declarers; // "N", "NS", "EW", ...
+  int OverTricks = 0;    // made with this many over
+  int UnderTricks = 0;   // a doubled sacrifice down this many
+};
+
+struct ParResult {
+  int Score = 0;  // for North-South; 0 when the board is passed out
+  std::vector<ParContract> Contracts;
+};
+
 struct Deal {
   int Board = 0;
   Seat Dealer = Seat::North;
@@ -27,6 +41,7 @@ struct Deal {
   std::array<Hand, 4> Hands;  // by Seat
   // Tricks by declarer (Seat) and strain, when the file gives all twenty.
   std::optional<std::array<std::array<int, 5>, 4>> DoubleDummy;
+  std::optional<ParResult> Par;  // from the solver only
 };
 
 struct HandRecordSet {

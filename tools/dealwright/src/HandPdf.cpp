@@ -9,6 +9,7 @@
 #include <fontconfig/fontconfig.h>
 #include <fmt/format.h>
 
+#include "DoubleDummy.h"
 #include "Failure.h"
 #include "Text.h"
 #include "Version.h"
@@ -196,6 +197,44 @@ void DrawDoubleDummy(cairo_t* cr, const std::array<std::array<int, 5>, 4>& dd) {
   cairo_stroke(cr);
 }
 
+// The par score, then each par contract on a line of its own with its suit drawn as a shape.
+void DrawPar(cairo_t* cr, const ParResult& par) {
+  const double x = 192, lineStep = 12;
+  double y = 160;
+  SetColor(cr, kInk);
+  Font(cr, 8, true);
+  Text(cr, x, y, "Par " + ParScoreText(par));
+  Font(cr, 8);
+  if (par.Contracts.empty()) {
+    Text(cr, x, y + lineStep, "Passed out");
+    return;
+  }
+  const size_t shown = std::min<size_t>(par.Contracts.size(), 3);
+  for (size_t i = 0; i < shown; ++i) {
+    const ParContract& c = par.Contracts[i];
+    y += lineStep;
+    double cx = x;
+    SetColor(cr, kInk);
+    const std::string level = std::to_string(c.Level);
+    Text(cr, cx, y, level);
+    cx += TextWidth(cr, level) + 0.5;
+    if (c.Denomination == Strain::NoTrump) {
+      Text(cr, cx, y, "NT");
+      cx += TextWidth(cr, "NT");
+    } else {
+      SuitSymbol(cr, int(c.Denomination) - 1, cx + 3.5, y - 2.9, 7);
+      cx += 7.5;
+    }
+    SetColor(cr, kInk);
+    std::string rest = c.UnderTricks > 0 ? fmt::format("x\u2212{}", c.UnderTricks)
+                       : c.OverTricks > 0 ? fmt::format("+{}", c.OverTricks)
+                                          : std::string();
+    rest += " " + c.Declarers;
+    if (i + 1 == shown && shown < par.Contracts.size()) rest += " \u2026";
+    Text(cr, cx, y, rest);
+  }
+}
+
 void DrawDeal(cairo_t* cr, const Deal& d, const PdfOptions& o) {
   SetColor(cr, kFrame);
   cairo_set_line_width(cr, 0.8);
@@ -213,6 +252,7 @@ void DrawDeal(cairo_t* cr, const Deal& d, const PdfOptions& o) {
   DrawHand(cr, d.Hands[2], 122, 146, kBoxW - 122 - 6);
   DrawCompass(cr, d, o.Layout.HighCardPoints);
   if (o.DoubleDummy && d.DoubleDummy) DrawDoubleDummy(cr, *d.DoubleDummy);
+  if (o.DoubleDummy && d.Par) DrawPar(cr, *d.Par);
 }
 
 // "2025.11.05" reads "November 5, 2025"; any other text stays as it is.

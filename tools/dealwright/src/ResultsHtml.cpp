@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "DoubleDummy.h"
 #include "ScorePage.h"
 #include "Text.h"
 #include "Version.h"
@@ -25,6 +26,8 @@ std::string KeyValue(const std::string& utf8) {
 
 const char* const kSuitEntity[4] = {"&#9824;", "&#9829;", "&#9830;", "&#9827;"};
 const char* const kSuitClass[4] = {"dw-sp", "dw-he", "dw-di", "dw-cl"};
+const char* const kSuitSpan[4] = {"<span class=\"dw-sp\">&#9824;</span>", "<span class=\"dw-he\">&#9829;</span>",
+                                  "<span class=\"dw-di\">&#9830;</span>", "<span class=\"dw-cl\">&#9827;</span>"};
 
 std::string SuitCards(const Hand& hand, int suit) {
   const std::string ranks = SuitText(hand, suit);
@@ -60,6 +63,7 @@ void AppendDeal(std::string& out, const Deal& d, bool dda) {
       HighCardPoints(d.Hands[2]), HighCardPoints(d.Hands[3]));
   out += HandHtml(d.Hands[1], "dw-east");
   out += HandHtml(d.Hands[2], "dw-south");
+  if (dda && (d.DoubleDummy || d.Par)) out += "<div class=\"dw-analysis\">\n";
   if (dda && d.DoubleDummy) {
     out += "<table class=\"dw-dd\"><tr><th></th><th>NT</th>";
     for (int s = 0; s < 4; ++s) out += fmt::format("<th class=\"{}\">{}</th>", kSuitClass[s], kSuitEntity[s]);
@@ -74,6 +78,9 @@ void AppendDeal(std::string& out, const Deal& d, bool dda) {
     }
     out += "</table>\n";
   }
+  if (dda && d.Par)
+    out += fmt::format("<p class=\"dw-par\">Par {}: {}</p>\n", ParScoreText(*d.Par), ParContractsText(*d.Par, kSuitSpan));
+  if (dda && (d.DoubleDummy || d.Par)) out += "</div>\n";
   out += "</div>\n";
 }
 

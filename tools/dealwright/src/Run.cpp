@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "CommandLine.h"
+#include "DoubleDummy.h"
 #include "Failure.h"
 #include "FileIo.h"
 #include "HandPdf.h"
@@ -50,6 +51,9 @@ int Convert(const CommandLine& cl, std::ostream& out, std::vector<std::string>& 
     if (!fs::is_regular_file(*cl.HandRecords, ec))
       warnings.push_back(fmt::format("The hand record file \"{}\" is not there; nothing needs it.", cl.HandRecords->string()));
   }
+  // Solved once for both outputs, and only when an output that shows the deals asks for it.
+  const bool pageShowsDeals = cl.Html && (htmlLayout.HandRecords || !cl.ScoreFile);
+  if (hands && ((cl.Pdf && cl.Pdf->DoubleDummy) || (pageShowsDeals && cl.Html->DoubleDummy))) AnalyseDeals(hands->Deals);
   std::optional<ScoreFileText> scores;
   if (cl.ScoreFile) scores = ReadScoreFile(*cl.ScoreFile, warnings);
 

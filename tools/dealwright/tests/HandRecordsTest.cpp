@@ -110,6 +110,8 @@ TEST(HandRecords, ReadsLinFiles) {
 TEST(HandRecords, FilesThatCannotBeUsed) {
   TempDir dir;
   WriteFile(dir / "h.dup", "binary");
+  WriteFile(dir / "h.bri", std::string(78, '7'));
+  WriteFile(dir / "h.dlm", "[Document]\nBoard 01=abcd\n");
   WriteFile(dir / "empty.pbn", "% nothing here\n[Event \"Club\"]\n");
   WriteFile(dir / "h.xyz", "just words");
   WriteFile(dir / "pbn-named-oddly.xyz", std::string("[Board \"1\"]\n[Deal \"") + kDeal + "\"]\n");
@@ -118,10 +120,12 @@ TEST(HandRecords, FilesThatCannotBeUsed) {
     const char* Says;
   };
   const Row rows[] = {
-      {dir / "h.dup", "(.dup), which is not read"},
+      {dir / "h.dup", "record 1 (byte 1) is cut short"},
+      {dir / "h.bri", "board 1: \"77\" is not a card number"},
+      {dir / "h.dlm", "board 1: the deal has 4 letters instead of 26"},
       {dir / "missing.pbn", "Cannot find the hand record file"},
       {dir / "empty.pbn", "holds no deals"},
-      {dir / "h.xyz", "neither a PBN file nor"},
+      {dir / "h.xyz", "not a hand record file that can be read"},
   };
   for (const Row& r : rows) {
     const RunResult res = RunInProcess({r.File.string(), "/pdf", (dir / "o.pdf").string()});
