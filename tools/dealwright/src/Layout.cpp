@@ -1,5 +1,7 @@
 #include "Layout.h"
 
+#include <cstdlib>
+
 #include <fmt/format.h>
 
 #include "Failure.h"
@@ -9,8 +11,8 @@
 namespace dw {
 namespace {
 
-const char* const kHtmlKeys[] = {"stylesheet", "handrecords"};
-const char* const kPdfKeys[] = {"boardsperpage", "papersize", "title", "highcardpoints"};
+const char* const kHtmlKeys[] = {"stylesheet", "handrecords", "doubledummy"};
+const char* const kPdfKeys[] = {"boardsperpage", "papersize", "title", "highcardpoints", "doubledummy"};
 
 [[noreturn]] void BadValue(const LayoutSettings& s, const std::string& name, const std::string& expected) {
   const auto& [value, line] = s.Values.at(name);
@@ -79,11 +81,32 @@ HtmlLayout MakeHtmlLayout(const LayoutSettings* s, std::vector<std::string>&) {
     else BadValue(*s, "stylesheet", "inline, external or none");
   }
   l.HandRecords = YesNo(*s, "handrecords", l.HandRecords);
+  l.DoubleDummy = YesNo(*s, "doubledummy", l.DoubleDummy);
   return l;
+}
+
+PaperSize PaperOfLocale() {
+  std::string locale;
+  for (const char* name : {"LC_ALL", "LC_PAPER", "LANG"}) {
+    const char* v = std::getenv(name);
+    if (v && *v) {
+      locale = v;
+      break;
+    }
+  }
+  // "en_US.UTF-8@euro": the country is between "_" and "." or "@".
+  const size_t underscore = locale.find('_');
+  if (underscore == std::string::npos) return PaperSize::Letter;
+  const std::string country = locale.substr(underscore + 1, locale.find_first_of(".@", underscore) - underscore - 1);
+  static const char* const kLetter[] = {"US", "CA", "MX", "CL", "CO", "VE", "PH", "PR", "CR", "GT", "PA", "SV", "NI"};
+  for (const char* c : kLetter)
+    if (country == c) return PaperSize::Letter;
+  return PaperSize::A4;
 }
 
 PdfLayout MakePdfLayout(const LayoutSettings* s, std::vector<std::string>&) {
   PdfLayout l;
+  l.Paper = PaperOfLocale();
   if (!s) return l;
   if (auto it = s->Values.find("boardsperpage"); it != s->Values.end()) {
     const std::string v = Trim(it->second.first);
@@ -101,6 +124,7 @@ PdfLayout MakePdfLayout(const LayoutSettings* s, std::vector<std::string>&) {
   }
   if (auto it = s->Values.find("title"); it != s->Values.end()) l.Title = Trim(it->second.first);
   l.HighCardPoints = YesNo(*s, "highcardpoints", l.HighCardPoints);
+  l.DoubleDummy = YesNo(*s, "doubledummy", l.DoubleDummy);
   return l;
 }
 

@@ -110,32 +110,39 @@ std::string HeaderKeysLine(const Identification& id) {
 
 const std::string& ResultsCss() {
   static const std::string css = R"(.dw-results{font-family:system-ui,-apple-system,"Segoe UI",Roboto,Helvetica,Arial,sans-serif;
- line-height:1.4;color:#1b1f24;max-width:60em;margin:0 auto;padding:0 .5em;box-sizing:border-box}
+ font-size:max(1em,16px);line-height:1.45;color:#1b1f24;max-width:60em;margin:0 auto;padding:0 .5em;box-sizing:border-box;
+ overflow-wrap:anywhere}
+.dw-results *{box-sizing:border-box}
 .dw-results h1{font-size:1.45em;margin:.6em 0 .1em}
 .dw-results .dw-sub{margin:0 0 .6em;font-size:1.05em;color:#444}
 .dw-results h2{font-size:1.15em;margin:1.3em 0 .2em}
 .dw-results .dw-caption{margin:.1em 0 .4em;color:#444}
-.dw-scroll{overflow-x:auto;-webkit-overflow-scrolling:touch;margin:.4em 0 1em}
-.dw-rank{border-collapse:collapse;width:100%;font-size:.95em}
-.dw-rank th,.dw-rank td{padding:.35em .55em;border-bottom:1px solid #d9dee4;text-align:left;vertical-align:top}
+.dw-results a{display:inline-block;min-height:40px;line-height:40px}
+.dw-scroll{overflow-x:auto;-webkit-overflow-scrolling:touch;margin:.4em 0 1em;max-width:100%}
+.dw-rank{border-collapse:collapse;width:100%;font-size:1em}
+.dw-rank th,.dw-rank td{padding:.35em .55em;border-bottom:1px solid #d9dee4;text-align:left;vertical-align:top;overflow-wrap:normal}
 .dw-rank th{background:#eef2f6;font-weight:600;white-space:nowrap}
 .dw-rank tbody tr:nth-child(even) td{background:#f8fafb}
 .dw-rank .num{text-align:right;white-space:nowrap;font-variant-numeric:tabular-nums}
-.dw-results pre{overflow-x:auto;background:#f6f8fa;padding:.6em;font-size:.85em;line-height:1.3}
-.dw-deals{display:grid;grid-template-columns:repeat(auto-fill,minmax(17em,1fr));gap:.8em;margin:.5em 0 1em}
+.dw-results pre{overflow-x:auto;background:#f6f8fa;padding:.6em;font-size:1em;line-height:1.3;max-width:100%}
+.dw-deals{display:grid;grid-template-columns:repeat(auto-fill,minmax(min(100%,21em),1fr));gap:.8em;margin:.5em 0 1em}
 .dw-deal{display:grid;grid-template-columns:1fr auto 1fr;grid-template-areas:"info north ." "west compass east" "dd south .";
- gap:.3em .5em;border:1px solid #d9dee4;border-radius:.4em;padding:.5em;font-size:.9em;align-items:center}
+ gap:.3em .5em;border:1px solid #d9dee4;border-radius:.4em;padding:.5em;align-items:center;overflow-x:auto;min-width:0}
 .dw-info{grid-area:info;align-self:start}
 .dw-north{grid-area:north}.dw-west{grid-area:west}.dw-east{grid-area:east}.dw-south{grid-area:south}
 .dw-hand{white-space:nowrap}
 .dw-compass{grid-area:compass;display:grid;grid-template-columns:auto auto;grid-template-areas:"n n" "w e" "s s";
- text-align:center;font-size:.8em;border:1px solid #9aa5b1;border-radius:.3em;padding:.2em;gap:.1em .4em}
+ text-align:center;border:1px solid #9aa5b1;border-radius:.3em;padding:.2em;gap:.1em .4em;white-space:nowrap}
 .dw-cn{grid-area:n}.dw-cw{grid-area:w}.dw-ce{grid-area:e}.dw-cs{grid-area:s}
 .dw-compass .dw-vul{background:#c62828;color:#fff;border-radius:.2em;padding:0 .2em}
 .dw-sp,.dw-cl{color:#1b1f24}.dw-he,.dw-di{color:#c62828}
-.dw-dd{grid-area:dd;border-collapse:collapse;font-size:.75em;align-self:end}
-.dw-dd th,.dw-dd td{padding:0 .25em;text-align:center;border:1px solid #d9dee4}
-@media (max-width:600px){.dw-results{font-size:.92em;padding:0 .25em}.dw-rank th,.dw-rank td{padding:.3em .3em}}
+.dw-analysis{grid-area:dd;align-self:end}
+.dw-dd{border-collapse:collapse}
+.dw-dd th,.dw-dd td{padding:0 .3em;text-align:center;border:1px solid #d9dee4}
+.dw-par{margin:.3em 0 0}
+@media (max-width:600px){.dw-results{padding:0 .25em}.dw-rank th,.dw-rank td{padding:.35em .35em}
+ .dw-deal{grid-template-columns:auto auto auto;grid-template-areas:"info north north" "west compass east" "south south south" "dd dd dd"}
+ .dw-south{justify-self:center}}
 @media print{.dw-scroll{overflow:visible}.dw-deal{break-inside:avoid}}
 )";
   return css;

@@ -53,14 +53,16 @@ int Convert(const CommandLine& cl, std::ostream& out, std::vector<std::string>& 
   }
   // Solved once for both outputs, and only when an output that shows the deals asks for it.
   const bool pageShowsDeals = cl.Html && (htmlLayout.HandRecords || !cl.ScoreFile);
-  if (hands && ((cl.Pdf && cl.Pdf->DoubleDummy) || (pageShowsDeals && cl.Html->DoubleDummy))) AnalyseDeals(hands->Deals);
+  const bool pdfDda = cl.Pdf && cl.Pdf->DoubleDummy && pdfLayout.DoubleDummy;
+  const bool htmlDda = pageShowsDeals && cl.Html->DoubleDummy && htmlLayout.DoubleDummy;
+  if (hands && (pdfDda || htmlDda)) AnalyseDeals(hands->Deals);
   std::optional<ScoreFileText> scores;
   if (cl.ScoreFile) scores = ReadScoreFile(*cl.ScoreFile, warnings);
 
   OutputSet outputs;
   std::vector<std::string> made;
   if (cl.Pdf) {
-    PdfOptions po{pdfLayout, cl.Pdf->DoubleDummy, cl.HandRecords->stem().string()};
+    PdfOptions po{pdfLayout, pdfDda, cl.HandRecords->stem().string()};
     outputs.Add(cl.Pdf->File, MakeHandRecordPdf(*hands, po));
     made.push_back(cl.Pdf->File.string());
   }
@@ -69,7 +71,7 @@ int Convert(const CommandLine& cl, std::ostream& out, std::vector<std::string>& 
     HtmlOptions ho;
     ho.Layout = htmlLayout;
     ho.Sort = cl.Sort;
-    ho.DoubleDummy = cl.Html->DoubleDummy;
+    ho.DoubleDummy = htmlDda;
     ho.FallbackTitle = (cl.ScoreFile ? *cl.ScoreFile : *cl.HandRecords).stem().string();
     const std::string folderName = html.stem().string() + "_files";
     ho.CssHref = PercentEncode(folderName + "/dealwright.css");

@@ -86,3 +86,58 @@ TEST(DoubleDummy, PageAndPdfShowTheTableAndParOnlyWithDda) {
 }
 
 }  // namespace dwtest
+
+namespace dwtest {
+
+// The PDF's text, by poppler's pdftotext; empty when that is not installed.
+std::string PdfText(const fs::path& pdf) {
+  if (!fs::exists("/usr/bin/pdftotext")) return {};
+  const RunResult r = RunProcess("/usr/bin/pdftotext", {"-layout", pdf.string(), "-"});
+  return r.Code == 0 ? r.Out : std::string();
+}
+
+TEST(DoubleDummy, PdfBoxesShowTheTableAndParUnlessTheLayoutSaysNo) {
+  TempDir dir;
+  WriteFile(dir / "h.pbn", std::string("[Board \"1\"]\n[Deal \"") + kOneSuitEach + "\"]\n");
+  WriteFile(dir / "no.pbn", "[DoubleDummy \"no\"]\n");
+  RunResult r = RunInProcess({(dir / "h.pbn").string(), "/quiet", "/dda", "/pdf", (dir / "a.pdf").string()});
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  r = RunInProcess({(dir / "h.pbn").string(), "/quiet", "/layout", (dir / "no.pbn").string(), "/dda", "/pdf",
+                    (dir / "b.pdf").string()});
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  const std::string with = PdfText(dir / "a.pdf"), without = PdfText(dir / "b.pdf");
+  if (with.empty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  EXPECT_TRUE(Contains(with, "Par NS +1510")) << with;
+  EXPECT_TRUE(Contains(with, "NT")) << with;
+  EXPECT_TRUE(Contains(without, "Board 1")) << without;
+  EXPECT_FALSE(Contains(without, "Par")) << without;
+}
+
+TEST(HandRecordPdf, PaperFromTheLayoutOrElseTheLocale) {
+  TempDir dir;
+  WriteFile(dir / "h.pbn", std::string("[Board \"1\"]\n[Deal \"") + kOneSuitEach + "\"]\n");
+  WriteFile(dir / "letter.pbn", "[PaperSize \"Letter\"]\n");
+  struct Row {
+    std::vector<std::string> Env;
+    bool LetterLayout;
+    const char* MediaBox;
+  };
+  const Row rows[] = {
+      {{"LC_ALL=", "LC_PAPER=de_DE.UTF-8", "LANG=en_US.UTF-8"}, false, "/MediaBox [ 0 0 595.2"},
+      {{"LC_ALL=", "LC_PAPER=en_US.UTF-8", "LANG=en_GB.UTF-8"}, false, "/MediaBox [ 0 0 612 792 ]"},
+      {{"LC_ALL=fr_CA.UTF-8", "LC_PAPER=fr_FR.UTF-8"}, false, "/MediaBox [ 0 0 612 792 ]"},
+      {{"LC_ALL=", "LC_PAPER=", "LANG=en_AU.UTF-8"}, false, "/MediaBox [ 0 0 595.2"},
+      {{"LC_ALL=", "LC_PAPER=", "LANG=C.UTF-8"}, false, "/MediaBox [ 0 0 612 792 ]"},
+      {{"LC_ALL=", "LC_PAPER=nl_NL.UTF-8"}, true, "/MediaBox [ 0 0 612 792 ]"},  // the layout wins
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> args{(dir / "h.pbn").string(), "/quiet"};
+    if (row.LetterLayout) args.insert(args.end(), {"/layout", (dir / "letter.pbn").string()});
+    args.insert(args.end(), {"/pdf", (dir / "o.pdf").string()});
+    const RunResult r = RunProcess(DW_PROGRAM, args, row.Env);
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_TRUE(Contains(ReadFile(dir / "o.pdf"), row.MediaBox)) << row.Env[1];
+  }
+}
+
+}  // namespace dwtest

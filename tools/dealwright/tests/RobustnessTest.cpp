@@ -33,19 +33,30 @@ std::string Noise(std::mt19937& rng) {
 TEST(Robustness, RandomAndMangledInputsNeverCrash) {
   TempDir dir;
   std::mt19937 rng(20251105);
-  const std::string seeds[] = {ReadFile(Fixture("sample.pbn")), ReadFile(Fixture("sample.lin")),
-                               ReadFile(Fixture("251105A.txt")), ReadFile(Fixture("140105A.txt")),
+  // Dealing-machine files of two boards: North all spades, East all hearts, South all diamonds.
+  const std::string numbers = "010203040506070809101112131415161718192021222324252627282930313233343536373839";
+  const std::string sorted = std::string("\x06" "AKQJT98765432" "\x03\x04\x05") + "\x06\x03" "AKQJT98765432" "\x04\x05" +
+                             "\x06\x03\x04" "AKQJT98765432" "\x05" + "\x06\x03\x04\x05" "AKQJT98765432";
+  const std::string seeds[] = {ReadFile(Fixture("sample.pbn")),
+                               ReadFile(Fixture("sample.lin")),
+                               numbers + sorted + "YN1  1 2  " + numbers + sorted + "YN1  1 2  ",
+                               "[Document]\r\nFrom Board=1\r\nTo Board=2\r\nBoard 01=aaaaaabffffffkkkkkklpppppp000\r\n"
+                               "Board 02=aaaaaabffffffkkkkkklpppppp000\r\n",
+                               numbers + "\r\n" + numbers + "\r\n",
+                               ReadFile(Fixture("251105A.txt")),
+                               ReadFile(Fixture("140105A.txt")),
                                ReadFile(Fixture("layout-external.pbn"))};
-  const char* const names[] = {"h.pbn", "h.lin", "s.txt", "s.txt", "l.pbn"};
+  const char* const names[] = {"h.pbn", "h.lin", "h.dup", "h.dlm", "h.bri", "s.txt", "s.txt", "l.pbn"};
   for (int i = 0; i < 400; ++i) {
-    const size_t kind = size_t(i) % 5;
+    const size_t kind = size_t(i) % 8;
     const std::string bytes = i % 3 == 0 ? Noise(rng) : Mutate(seeds[kind], rng);
     const fs::path input = dir / names[kind];
     WriteFile(input, bytes);
     std::vector<std::string> args;
-    if (kind <= 1) args = {input.string(), "/dda", "/pdf", (dir / "o.pdf").string(), "/acbl",
+    // The solver is slow next to the readers: only some rounds ask for the analysis.
+    if (kind <= 4) args = {input.string(), i % 40 < 8 ? "/dda" : "/quiet", "/pdf", (dir / "o.pdf").string(), "/acbl",
                            Fixture("251105A.txt").string(), "/html", (dir / "o.htm").string()};
-    else if (kind <= 3) args = {"/sort", "/acbl", input.string(), "/html", (dir / "o.htm").string()};
+    else if (kind <= 6) args = {"/sort", "/acbl", input.string(), "/html", (dir / "o.htm").string()};
     else args = {Fixture("sample.pbn").string(), "/layout", input.string(), "/pdf", (dir / "o.pdf").string(),
                  "/layout", input.string(), "/acbl", Fixture("140105A.txt").string(), "/html", (dir / "o.htm").string()};
     const RunResult r = RunInProcess(args);

@@ -82,7 +82,15 @@ RunResult RunProcess(const std::string& program, const std::vector<std::string>&
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<std::string> envStrings;
-  for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
+  // A variable given replaces the inherited one: the first of two with one name would count.
+  auto givenName = [&](const std::string& entry) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    for (const std::string& e : env)
+      if (e.rfind(name, 0) == 0) return true;
+    return false;
+  };
+  for (char** e = environ; *e; ++e)
+    if (!givenName(*e)) envStrings.emplace_back(*e);
   envStrings.insert(envStrings.end(), env.begin(), env.end());
   std::vector<char*> envp;
   for (std::string& e : envStrings) envp.push_back(e.data());
