@@ -27,7 +27,8 @@ constexpr uint32_t RebuildIndexAfterPosting = 0x20;
 constexpr uint32_t UploadToSubdirectories = 0x40;
 constexpr uint32_t MultiPageIndex = 0x100;
 constexpr uint32_t AutoFillHandRecords = 0x200;
-constexpr uint32_t Known = 0x37F;  // bits 7 and 10..31 are written as 0
+constexpr uint32_t AddPhoneViewport = 0x400;  // off by default: a club's template stays as it is
+constexpr uint32_t Known = 0x77F;  // bits 7 and 11..31 are written as 0
 }  // namespace setupflag
 
 struct CSetup {
@@ -66,6 +67,7 @@ struct CSetup {
   bool UploadToSubdirectories() const { return SetupFlags & setupflag::UploadToSubdirectories; }
   bool MultiPageIndex() const { return SetupFlags & setupflag::MultiPageIndex; }
   bool AutoFillHandRecords() const { return SetupFlags & setupflag::AutoFillHandRecords; }
+  bool AddPhoneViewport() const { return SetupFlags & setupflag::AddPhoneViewport; }
   void SetFlag(uint32_t mask, bool on) { SetupFlags = on ? (SetupFlags | mask) : (SetupFlags & ~mask); }
 
   // Back to the defaults; LastPublishTime and StagingDirectoryName are kept.

@@ -24,6 +24,7 @@ const FlagName kFlags[] = {
     {"AutoFillHandRecords", setupflag::AutoFillHandRecords, false},
     {"MultiPageIndex", setupflag::MultiPageIndex, false},
     {"LinkPdfHandRecords", setupflag::LinkPdfHandRecords, false},
+    {"AddPhoneViewport", setupflag::AddPhoneViewport, false},
     {"LinkComputerHandRecords", setupflag::LinkComputerHandRecords, false},
     {"RebuildIndexAfterPosting", setupflag::RebuildIndexAfterPosting, false},
     {"PassiveFtp", setupflag::ActiveFtp, true},
@@ -86,7 +87,7 @@ std::vector<std::string> CSetupModel::FieldNames() {
   return {"ScoreFileDirectory", "PostFilesModifiedAfter", "HtmlLayout", "PdfLayout", "AutoFillHandRecords",
           "WebsiteUrl", "IndexTemplateFilename", "IndexFilename", "OldestToIndex", "DaysToIndex",
           "WebsiteScoreFileDirectory", "ScoreFileTemplateFilename", "MultiPageIndex", "LinkPdfHandRecords",
-          "LinkComputerHandRecords", "RebuildIndexAfterPosting", "FtpServer", "FtpUser", "FtpDirectory",
+          "LinkComputerHandRecords", "RebuildIndexAfterPosting", "AddPhoneViewport", "FtpServer", "FtpUser", "FtpDirectory",
           "PassiveFtp", "UploadToSubdirectories", "AlertNoBws"};
 }
 
@@ -190,6 +191,8 @@ int CSetupModel::Apply(Services& svc, CSetup& setup, const CSetupApplyHooks& hoo
   flag(setupflag::LinkComputerHandRecords, false, "Setup Website: Link computer hand records [%d]->[%d]\n");
   flag(setupflag::RebuildIndexAfterPosting, false,
        "Setup Website: Rebuild index from website after every posting [%d]->[%d]\n");
+  flag(setupflag::AddPhoneViewport, false,
+       "Setup Website: Add a phone viewport to pages whose template has none [%d]->[%d]\n");
   text(setup.FtpServer, v.FtpServer, "Setup FTP: FTP Server [%s]->[%s]\n");
   {
     bool was = setup.IsBridgeWebs();

@@ -16,6 +16,7 @@
 #include "status/StatusChannel.h"
 #include "web/IndexTableBody.h"
 #include "web/StagingFile.h"
+#include "web/PhoneViewport.h"
 #include "web/TemplateFile.h"
 
 namespace fs = std::filesystem;
@@ -183,6 +184,7 @@ int CreateIndexPage(CIndexContext& ctx) {
   std::string templ;
   if (!ctx.Hooks.Fetch || !ctx.Hooks.Fetch(JoinSiteUrl(setup.WebsiteUrl, setup.IndexTemplateFilename), templ))
     return 0;
+  if (setup.AddPhoneViewport()) templ = WithPhoneViewport(templ);
 
   const char* plural = setup.MultiPageIndex() ? "s" : "";
   svc.Status.SendStatus(fmt::sprintf("Creating local index page%s", plural));

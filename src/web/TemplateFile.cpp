@@ -13,6 +13,7 @@
 #include "status/StatusChannel.h"
 #include "web/ColScoreFile.h"
 #include "web/IndexData.h"
+#include "web/PhoneViewport.h"
 #include "web/StagingFile.h"
 
 namespace tx {
@@ -118,8 +119,9 @@ OperationResult CTemplateFile::Parse(bool merge, CScoreFile* record) {
   if (!svc.Status.SendStatus(statusText)) return OperationResult::ResultFailed;
 
   int counter = 0;
+  const std::string withViewport = merge && ctx_.Setup.AddPhoneViewport() ? WithPhoneViewport(TemplateData) : std::string();
   try {
-    for (std::string_view line : SplitTemplateLines(TemplateData)) {
+    for (std::string_view line : SplitTemplateLines(withViewport.empty() ? TemplateData : withViewport)) {
       if (merge) staging.WriteLine(line);
       if (!IsInsertMarkerLine(line)) continue;
       if (record) {

@@ -211,6 +211,7 @@ wxWindow* CSetupPropSheet::MakeWebsitePage() {
   Check(page, checks, IdCheck1093, "Provide link to computer hand records on index page (See Caution in Help)",
         v.LinkComputerHandRecords());
   Check(page, checks, IdRebuild, "Rebuild index from website after every posting", v.RebuildIndexAfterPosting());
+  Check(page, checks, IdPhoneViewport, "Add a phone viewport to pages whose template has none", v.AddPhoneViewport());
   top->Add(checks, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
   page->SetSizer(top);
   // The spin button and the box show the same number.
@@ -302,6 +303,7 @@ bool CSetupPropSheet::TakeValues() {
   v.SetFlag(setupflag::LinkPdfHandRecords, Checked(website, IdLinkPdf));
   v.SetFlag(setupflag::LinkComputerHandRecords, Checked(website, IdCheck1093));
   v.SetFlag(setupflag::RebuildIndexAfterPosting, Checked(website, IdRebuild));
+  v.SetFlag(setupflag::AddPhoneViewport, Checked(website, IdPhoneViewport));
   v.FtpServer = Text(ftp, IdFtpServer);
   v.FtpUser = Text(ftp, IdFtpUser);
   model_.Password = Utf8(password_->GetValue());

@@ -46,6 +46,7 @@ class CSetupPropSheet : public wxPropertySheetDialog {
     IdMultiPage = 1121,
     IdLinkPdf = 1098,
     IdRebuild = 1099,
+    IdPhoneViewport = 1100,
     IdFtpServer = 1073,
     IdFtpUser = 1074,
     IdFtpPassword = 1075,
