@@ -65,6 +65,11 @@ ClubSite::ClubSite(ClubSiteOptions options) {
       "LinkComputerHandRecords=1",
       "PassiveFtp=1",
   };
+  if (!options.doubleDummy) {
+    const fs::path layout = env_.Root() / "pdf-layout.pbn";
+    std::ofstream(layout) << "[DoubleDummy \"no\"]\n";
+    fields.push_back("PdfLayout=" + layout.string());
+  }
   if (options.bridgeWebs) {
     http_ = std::make_unique<HttpServer>(HttpServer::Options{.root = site_});
     bridgeWebsHost_.emplace("TABULONIX_BRIDGEWEBS_HOST", http_->HostPort());

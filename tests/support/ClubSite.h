@@ -36,6 +36,9 @@ struct ClubSiteOptions {
   FtpFaults faults{};                // pyftpdlib only
   int ftpDelayMs = 0;                // pyftpdlib: before every reply
   bool uploadToSubdirectories = false;
+  // The converter's double-dummy analysis in the hand record PDF takes seconds a session, so
+  // the site's PDF layout leaves it out unless a test looks at it.
+  bool doubleDummy = false;
   // More setup fields, applied after the site's own (NAME=VALUE as "setup set" takes them).
   std::vector<std::string> setup{};
 };
