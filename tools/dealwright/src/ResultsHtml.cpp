@@ -126,7 +126,7 @@ const std::string& ResultsCss() {
 .dw-rank .num{text-align:right;white-space:nowrap;font-variant-numeric:tabular-nums}
 .dw-results pre{overflow-x:auto;background:#f6f8fa;padding:.6em;font-size:1em;line-height:1.3;max-width:100%}
 .dw-deals{display:grid;grid-template-columns:repeat(auto-fill,minmax(min(100%,21em),1fr));gap:.8em;margin:.5em 0 1em}
-.dw-deal{display:grid;grid-template-columns:1fr auto 1fr;grid-template-areas:"info north ." "west compass east" "dd south .";
+.dw-deal{display:grid;grid-template-columns:1fr auto 1fr;grid-template-areas:"info north ." "west compass east" ". south ." "dd dd dd";
  gap:.3em .5em;border:1px solid #d9dee4;border-radius:.4em;padding:.5em;align-items:center;overflow-x:auto;min-width:0}
 .dw-info{grid-area:info;align-self:start}
 .dw-north{grid-area:north}.dw-west{grid-area:west}.dw-east{grid-area:east}.dw-south{grid-area:south}
@@ -136,13 +136,12 @@ const std::string& ResultsCss() {
 .dw-cn{grid-area:n}.dw-cw{grid-area:w}.dw-ce{grid-area:e}.dw-cs{grid-area:s}
 .dw-compass .dw-vul{background:#c62828;color:#fff;border-radius:.2em;padding:0 .2em}
 .dw-sp,.dw-cl{color:#1b1f24}.dw-he,.dw-di{color:#c62828}
-.dw-analysis{grid-area:dd;align-self:end}
+.dw-analysis{grid-area:dd;display:flex;flex-wrap:wrap;align-items:flex-end;gap:.3em 1em;margin-top:.3em}
 .dw-dd{border-collapse:collapse}
-.dw-dd th,.dw-dd td{padding:0 .3em;text-align:center;border:1px solid #d9dee4}
-.dw-par{margin:.3em 0 0}
+.dw-dd th,.dw-dd td{padding:0 .35em;text-align:center;border:1px solid #d9dee4;white-space:nowrap;overflow-wrap:normal}
+.dw-par{margin:0}
 @media (max-width:600px){.dw-results{padding:0 .25em}.dw-rank th,.dw-rank td{padding:.35em .35em}
- .dw-deal{grid-template-columns:auto auto auto;grid-template-areas:"info north north" "west compass east" "south south south" "dd dd dd"}
- .dw-south{justify-self:center}}
+ .dw-deal{grid-template-columns:auto auto auto}}
 @media print{.dw-scroll{overflow:visible}.dw-deal{break-inside:avoid}}
 )";
   return css;
