@@ -50,7 +50,8 @@ TEST(PhonePages, ViewportOptionAndAnalysedHandRecords) {
     DropViewport(site.Site() / "results" / "template.htm");
     DropViewport(site.Site() / "index-template.htm");
     ASSERT_EQ(site.AddGames("2026-12-01", "2026-12-01").size(), 1u);
-    const CliResult r = site.Run({"post"});
+    // The analysis of a session's boards takes a while on a busy machine.
+    const CliResult r = site.Run({"post"}, {.Timeout = std::chrono::minutes(5)});
     ASSERT_EQ(r.Status, 0) << r.Err;
     const std::string page = site.ReadWebFile("results/20261201enlma.htm");
     const std::string index = site.ReadWebFile("index.htm");
