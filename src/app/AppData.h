@@ -2,9 +2,12 @@
 // The program's data files: the upload history in "ProgramData.bin" below the common data
 // folder, and the previous version's "Setup.bin", which is only read to import it. SaveData
 // is the one call that makes setup and history changes permanent.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
+#include "platform/FileUtil.h"
 #include "scorefile/Setup.h"
 #include "scorefile/SetupSerialize.h"
 #include "web/ColScoreFile.h"
@@ -14,15 +17,36 @@ namespace tx {
 struct Services;
 class CSetupDocument;
 
+// The upload history as this copy of the program last read or wrote it: what a save compares
+// with to find this copy's own changes, and the file it came from.
+struct StoredHistory {
+  FileIdentity File;              // the file as it was then; Exists false when there was none
+  std::vector<uint64_t> Base;     // fingerprints of its records
+};
+
 // What the application object keeps of its persistent data.
 struct AppData {
   CSetup Setup;
   SetupLoadState SetupState;
   CColScoreFile History;
+  StoredHistory Stored;
   CSetupDocument* Document = nullptr;  // the open setup document; it registers itself
 };
 
 inline constexpr const char* AppDataFileName = "ProgramData.bin";
+inline constexpr const char* AppDataBackupName = "ProgramData.bak";
+inline constexpr const char* DataLockWaitText =
+    "Waiting for another copy of Tabulonix to finish with the upload history...";
+
+// How long a load or save waits for another copy's save (tests shorten it).
+void SetDataLockWait(std::chrono::milliseconds wait);
+std::chrono::milliseconds DataLockWait();
+
+// A number that differs for records that store differently (collisions aside).
+uint64_t RecordFingerprint(const CScoreFile& record);
+// this copy's changes since stored.Base (records added, replaced, removed; an erase) applied to
+// what the file holds now; the result replaces both.
+void MergeOwnChanges(CColScoreFile& ours, const std::vector<uint64_t>& base, CColScoreFile& stored);
 inline constexpr const char* LegacyDataFileName = "Setup.bin";
 
 // common data folder / "Kestrova" / "Tabulonix" / "ProgramData.bin". With create the folders
@@ -32,10 +56,13 @@ std::filesystem::path GetAppDataPath(bool create, uint32_t& error);
 // common data folder / "Tabulonix" / "Setup.bin"; empty when there is no common data folder.
 std::filesystem::path GetDataPath();
 
-// Reads the upload history at start-up; reports failures and goes on with what was read.
+// Reads the upload history at start-up; reports failures and goes on with what was read. A
+// damaged file is set aside under the day's name and the last good copy offered in its place.
 void LoadAppData(Services& services, AppData& data);
-// Saves the open setup document, then the upload history by safe replacement. False when
-// either failed or the user cancelled the Save As question (the history is then not written).
+// Saves the open setup document, then the upload history by safe replacement, under the data
+// file's lock: what other copies saved meanwhile is read and this copy's changes applied to it,
+// and the file replaced is kept as ProgramData.bak. False when either failed or the user
+// cancelled the Save As question (the history is then not written).
 bool SaveData(Services& services, AppData& data);
 // Reads the previous version's setup into data.Setup.
 void LoadData(Services& services, AppData& data);

@@ -25,6 +25,11 @@ class CMirrorFile : public CArchiveStream {
 
   // Puts the new content in place; raises CFileException when that fails (the old file stays).
   void Close();
+  // Close keeps the file it replaces under this name (see CReplacementFile::KeepPreviousAs).
+  void KeepPreviousAs(const std::filesystem::path& backup) { file_.KeepPreviousAs(backup); }
+  uint32_t BackupError() const { return file_.BackupError(); }
+  // The file written: the path with its symbolic links followed.
+  const std::filesystem::path& Target() const { return file_.Target(); }
   bool IsClosed() const { return closed_; }
 
   // Tests: the write that would take the content past afterBytes fails with code.

@@ -83,7 +83,11 @@ void ReportPostGamesResult(Services& svc, OperationResult result) {
 OperationResult PostGames(CPostContext& ctx, PostMode mode) {
   Services& svc = ctx.Svc;
   CSetup& setup = ctx.Setup;
-  if (const char* missing = MissingSetup(setup)) {
+  const char* missing = MissingSetup(setup);
+  // Also found by the discovery step, but only here does the run count as stopped by the setup.
+  if (!missing && mode != PostMode::PostOpen && setup.ScoreFileDirectory.empty())
+    missing = "Setup required: Computer: Score File Directory";
+  if (missing) {
     svc.Status.SendStatus(missing);
     return OperationResult::ResultNone;
   }

@@ -1,12 +1,15 @@
 #include "app/SetupDocument.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <unordered_map>
 #include <fmt/printf.h>
 #include <system_error>
 
 #include "app/AppData.h"
 #include "app/MirrorFile.h"
 #include "log/Logfile.h"
+#include "web/IndexData.h"
 #include "platform/Errors.h"
 #include "platform/Profile.h"
 #include "status/Report.h"
@@ -29,6 +32,78 @@ CSetupDocument::~CSetupDocument() {
 
 void CSetupDocument::ResetContents() { data_.Setup.ResetSetup(data_.SetupState.MachinePasswordScheme); }
 
+void CSetupDocument::TakeBase() {
+  base_ = data_.Setup;
+  base_.LegacyHistoryList.clear();
+}
+
+namespace {
+
+template <class T>
+void Keep(T& ours, const T& base, const T& stored) {
+  if (ours == base) ours = stored;
+}
+
+// How long a save waits for another copy saving the same document.
+constexpr std::chrono::seconds DocumentLockWait{30};
+
+}  // namespace
+
+void MergeSetup(CSetup& ours, const CSetup& base, const CSetup& stored) {
+  Keep(ours.ScoreFileDirectory, base.ScoreFileDirectory, stored.ScoreFileDirectory);
+  Keep(ours.PostFilesModifiedAfter, base.PostFilesModifiedAfter, stored.PostFilesModifiedAfter);
+  Keep(ours.LastHandRecordDirectory, base.LastHandRecordDirectory, stored.LastHandRecordDirectory);
+  Keep(ours.LastHandRecordFilterIndex, base.LastHandRecordFilterIndex, stored.LastHandRecordFilterIndex);
+  Keep(ours.HtmlLayout, base.HtmlLayout, stored.HtmlLayout);
+  Keep(ours.PdfLayout, base.PdfLayout, stored.PdfLayout);
+  Keep(ours.LastPublishTime, base.LastPublishTime, stored.LastPublishTime);
+  Keep(ours.StagingDirectoryName, base.StagingDirectoryName, stored.StagingDirectoryName);
+  Keep(ours.WebsiteUrl, base.WebsiteUrl, stored.WebsiteUrl);
+  Keep(ours.IndexTemplateFilename, base.IndexTemplateFilename, stored.IndexTemplateFilename);
+  Keep(ours.IndexFilename, base.IndexFilename, stored.IndexFilename);
+  Keep(ours.OldestToIndex, base.OldestToIndex, stored.OldestToIndex);
+  Keep(ours.DaysToIndex, base.DaysToIndex, stored.DaysToIndex);
+  Keep(ours.WebsiteScoreFileDirectory, base.WebsiteScoreFileDirectory, stored.WebsiteScoreFileDirectory);
+  Keep(ours.ScoreFileTemplateFilename, base.ScoreFileTemplateFilename, stored.ScoreFileTemplateFilename);
+  Keep(ours.FtpServer, base.FtpServer, stored.FtpServer);
+  Keep(ours.FtpUser, base.FtpUser, stored.FtpUser);
+  Keep(ours.FtpDirectory, base.FtpDirectory, stored.FtpDirectory);
+  const uint32_t changedFlags = ours.SetupFlags ^ base.SetupFlags;
+  ours.SetupFlags = (stored.SetupFlags & ~changedFlags) | (ours.SetupFlags & changedFlags);
+  if (ours.FtpPassword == base.FtpPassword && ours.FtpPasswordScheme == base.FtpPasswordScheme) {
+    ours.FtpPassword = stored.FtpPassword;
+    ours.FtpPasswordScheme = stored.FtpPasswordScheme;
+  }
+  // Index entries: the other copy's stay; this copy's additions and removals apply to them.
+  std::unordered_map<uint64_t, int> gone;
+  for (const CScoreFile& e : base.IndexData) ++gone[RecordFingerprint(e)];
+  std::vector<const CScoreFile*> added;
+  for (const CScoreFile& e : ours.IndexData) {
+    auto it = gone.find(RecordFingerprint(e));
+    if (it != gone.end() && it->second > 0)
+      --it->second;
+    else
+      added.push_back(&e);
+  }
+  std::vector<CScoreFile> result;
+  for (const CScoreFile& e : stored.IndexData) {
+    auto it = gone.find(RecordFingerprint(e));
+    if (it != gone.end() && it->second > 0) {
+      --it->second;
+      continue;
+    }
+    result.push_back(e);
+  }
+  for (const CScoreFile* e : added) {
+    // One entry per page, as when it was registered.
+    if (CScoreFile* same = FindIndexEntry(result, FileNamePart(e->Path)))
+      *same = *e;
+    else
+      result.push_back(*e);
+  }
+  ours.IndexData = std::move(result);
+}
+
 bool CSetupDocument::SaveModified() {
   if (!modified_) return true;
   const std::string name = path_.empty() ? title_ : path_.string();
@@ -47,6 +122,8 @@ bool CSetupDocument::New() {
   firstSaveToPath_ = false;
   title_ = UntitledTitle;
   modified_ = false;
+  TakeBase();
+  baseFile_ = {};
   services_.Status.SendStatus("");
   return true;
 }
@@ -78,6 +155,7 @@ bool CSetupDocument::Open(const fs::path& path) {
 
 bool CSetupDocument::OpenDocument(const fs::path& path) {
   ResetContents();
+  baseFile_ = GetFileIdentity(path);
   try {
     CFileStream file(path, CFileStream::Mode::Read);
     CArchive ar(file, CArchive::Mode::Load);
@@ -85,7 +163,10 @@ bool CSetupDocument::OpenDocument(const fs::path& path) {
     if (schema > kCurrentSetupSchema) ar.Fail(CArchiveException::BadSchema);
     SerializeSetup(ar, data_.Setup, schema, kCurrentSetupSchema, data_.SetupState, services_);
     ar.Close();
+    TakeBase();
     return true;
+  } catch (const QuietAbort&) {
+    // Reported where it happened.
   } catch (const CArchiveException& e) {
     LogOperation(services_, "CTabulonixDoc::OnOpenDocument");
     services_.Log.LogException(e);
@@ -134,13 +215,52 @@ bool CSetupDocument::SaveAs(const std::optional<fs::path>& given) {
   return true;
 }
 
+bool CSetupDocument::ReadStored(const fs::path& path, CSetup& stored) {
+  try {
+    CFileStream file(path, CFileStream::Mode::Read);
+    CArchive ar(file, CArchive::Mode::Load);
+    if (ar.ReadU32() != kCurrentSetupSchema) return false;  // never a question in the middle of a save
+    SetupLoadState state = data_.SetupState;
+    SerializeSetup(ar, stored, kCurrentSetupSchema, kCurrentSetupSchema, state, services_);
+    ar.Close();
+    return true;
+  } catch (const CException& e) {
+    LogOperation(services_, "CTabulonixDoc::OnSaveDocument: merge");
+    services_.Log.LogException(e);
+    return false;
+  }
+}
+
 void CSetupDocument::Write(const fs::path& path) {
+  // Another copy may save the same document: wait for it, and keep what it saved.
+  CFileLock lock;
+  std::error_code ec;
+  const bool sameDocument = !path_.empty() && fs::exists(path, ec) && fs::equivalent(path, path_, ec);
+  if (sameDocument) {
+    bool told = false;
+    const uint32_t code = lock.LockWithin(path, CFileLock::Mode::Exclusive, DocumentLockWait, [&] {
+      if (!told) services_.Status.SendStatus(fmt::sprintf("Waiting for another copy of Tabulonix to finish saving %s...", path.filename().string()));
+      told = true;
+    }, true);
+    if (told) services_.Status.SendStatus("");
+    if (code == err::LockViolation) throw CFileException(err::SharingViolation, path.string());
+    const FileIdentity now = GetFileIdentity(path);
+    if (now.Exists && !(now == baseFile_)) {
+      CSetup stored;
+      if (ReadStored(path, stored)) {
+        MergeSetup(data_.Setup, base_, stored);
+        services_.Log.Printf("Setup [%s] changed by another copy of Tabulonix: its changes are kept\n", path.string());
+      }
+    }
+  }
   CMirrorFile file(path);
   CArchive ar(file, CArchive::Mode::Store);
   ar.WriteU32(kCurrentSetupSchema);
   SerializeSetup(ar, data_.Setup, kCurrentSetupSchema, kCurrentSetupSchema, data_.SetupState, services_);
   ar.Close();
   file.Close();
+  baseFile_ = GetFileIdentity(path);
+  TakeBase();
 }
 
 void CSetupDocument::TakePath(const fs::path& path) {

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileUtil.h"
+#include "scorefile/Setup.h"
+
 namespace tx {
 
 struct Services;
@@ -63,6 +66,10 @@ class CSetupDocument {
  private:
   bool OpenDocument(const std::filesystem::path& path);
   void Write(const std::filesystem::path& path);
+  // The setup stored at path now, when it is in the current layout and reads whole.
+  bool ReadStored(const std::filesystem::path& path, CSetup& stored);
+  // The document as read or written last: what a save compares with.
+  void TakeBase();
   void ResetContents();
   void TakePath(const std::filesystem::path& path);
   void AddToRecentFiles(const std::filesystem::path& path);
@@ -75,6 +82,12 @@ class CSetupDocument {
   std::string title_ = UntitledTitle;
   bool modified_ = false;
   bool firstSaveToPath_ = false;  // NewAt: Save writes to path_ although it does not exist yet
+  CSetup base_;                   // the setup as this copy last read or wrote its file
+  FileIdentity baseFile_;         // that file as it was then
 };
+
+// Another copy saved stored since this one read base: ours keeps its own changes (fields it
+// changed, index entries it added, replaced or removed) and takes the rest from stored.
+void MergeSetup(CSetup& ours, const CSetup& base, const CSetup& stored);
 
 }  // namespace tx

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <random>
+#include <thread>
 
 #include "platform/Errors.h"
 
@@ -136,23 +137,33 @@ int OpenLocked(const fs::path& path, int flags, uint32_t& error) {
 
 }  // namespace
 
-uint32_t CReplacementFile::Open(const fs::path& path) {
+uint32_t CReplacementFile::Open(const fs::path& given) {
   Abandon();
-  if (path.empty()) return err::PathNotFound;
+  if (given.empty()) return err::PathNotFound;
+  // Through a link the document it names is written; the link itself stays.
+  const fs::path path = FollowLinks(given);
   const fs::path folder = FolderOf(path);
   const std::string base = path.filename().string();
   struct stat old {};
   hadFile_ = ::stat(path.c_str(), &old) == 0;
   if (hadFile_ && S_ISDIR(old.st_mode)) return err::AccessDenied;
   mode_ = hadFile_ ? uint32_t(old.st_mode & 07777) : 0;
+  backupError_ = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_ = folder / ("." + base + "." + RandomName(8) + ".tmp");
     fd_ = OpenRetry(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd_ >= 0) {
+    if (fd_ < 0) {
+      if (errno != EEXIST) return OpenError(temp_);
+      continue;
+    }
+    // Held until the file is committed or abandoned: it tells a clean-up at start-up that a
+    // running writer owns the file. One removed before the lock was taken is made anew.
+    if (FlockRetry(fd_, LOCK_EX | LOCK_NB) && SameFile(fd_, temp_)) {
       path_ = path;
       return 0;
     }
-    if (errno != EEXIST) return OpenError(temp_);
+    ::close(fd_);
+    fd_ = -1;
   }
   return err::FileExists;
 }
@@ -162,14 +173,40 @@ uint32_t CReplacementFile::Write(std::string_view bytes) {
   return WriteAll(fd_, bytes);
 }
 
+namespace {
+
+// backup becomes a second name of the file at path (a copy where links are not possible),
+// put in place by a rename so it is never seen half made.
+uint32_t KeepBackup(const fs::path& path, const fs::path& backup) {
+  struct stat st {};
+  if (::lstat(backup.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return err::AlreadyExists;
+  const fs::path temp = FolderOf(backup) / ("." + backup.filename().string() + "." + RandomName(8) + ".tmp");
+  if (::link(path.c_str(), temp.c_str()) != 0) {
+    std::error_code ec;
+    if (!fs::copy_file(path, temp, ec)) {
+      ::unlink(temp.c_str());
+      return ec ? ErrorFromErrno(ec.value()) : err::AccessDenied;
+    }
+  }
+  if (::rename(temp.c_str(), backup.c_str()) != 0) {
+    const uint32_t code = LastError();
+    ::unlink(temp.c_str());
+    return code;
+  }
+  return 0;
+}
+
+}  // namespace
+
 uint32_t CReplacementFile::Commit() {
   if (fd_ < 0) return err::InvalidFunction;
   uint32_t code = 0;
   if (hadFile_) ::fchmod(fd_, mode_t(mode_));
   if (::fsync(fd_) != 0) code = LastError();
+  if (!code && hadFile_ && !backup_.empty()) backupError_ = KeepBackup(path_, backup_);
+  if (!code && ::rename(temp_.c_str(), path_.c_str()) != 0) code = LastError();
   if (::close(fd_) != 0 && !code) code = LastError();
   fd_ = -1;
-  if (!code && ::rename(temp_.c_str(), path_.c_str()) != 0) code = LastError();
   if (code) {
     ::unlink(temp_.c_str());
     return code;
@@ -180,9 +217,28 @@ uint32_t CReplacementFile::Commit() {
 
 void CReplacementFile::Abandon() {
   if (fd_ < 0) return;
+  ::unlink(temp_.c_str());
   ::close(fd_);
   fd_ = -1;
-  ::unlink(temp_.c_str());
+}
+
+int CReplacementFile::RemoveAbandoned(const fs::path& folder, const std::string& base) {
+  const std::string head = "." + base + ".";
+  int removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != head.size() + 8 + 4 || name.compare(0, head.size(), head) != 0 ||
+        name.compare(name.size() - 4, 4, ".tmp") != 0)
+      continue;
+    int fd = OpenRetry(it->path().c_str(), O_RDONLY | O_NOFOLLOW);
+    if (fd < 0) continue;
+    // A writer that is still running holds the lock; only files nobody holds are leftovers.
+    if (FlockRetry(fd, LOCK_EX | LOCK_NB) && SameFile(fd, it->path()) && ::unlink(it->path().c_str()) == 0)
+      ++removed;
+    ::close(fd);
+  }
+  return removed;
 }
 
 uint32_t WriteFileAtomically(const fs::path& path, std::string_view bytes) {
@@ -290,6 +346,30 @@ uint32_t GetFileSize(const fs::path& path, uint64_t& size) {
   return 0;
 }
 
+FileIdentity GetFileIdentity(const fs::path& path) {
+  FileIdentity id;
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return id;
+  id.Exists = true;
+  id.Device = uint64_t(st.st_dev);
+  id.Inode = uint64_t(st.st_ino);
+  id.Size = uint64_t(st.st_size);
+  id.ModifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return id;
+}
+
+fs::path FollowLinks(const fs::path& path) {
+  fs::path current = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(current, ec))) return current;
+    fs::path target = fs::read_symlink(current, ec);
+    if (ec) return current;
+    current = target.is_absolute() ? target : (FolderOf(current) / target).lexically_normal();
+  }
+  return current;  // a loop of links: the open that follows reports it
+}
+
 CFileLock::~CFileLock() { Unlock(); }
 
 CFileLock::CFileLock(CFileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
@@ -316,6 +396,32 @@ uint32_t CFileLock::Lock(const fs::path& lockFile, Mode mode, bool wait) {
   }
   fd_ = fd;
   return 0;
+}
+
+uint32_t CFileLock::LockWithin(const fs::path& file, Mode mode, std::chrono::milliseconds timeout,
+                               const std::function<void()>& onWaiting, bool ofFileItself) {
+  Unlock();
+  if (file.empty()) return err::PathNotFound;
+  const int op = (mode == Mode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int fd = ofFileItself ? OpenRetry(file.c_str(), O_RDONLY) : OpenRetry(file.c_str(), O_RDWR | O_CREAT);
+    if (fd < 0) return ofFileItself ? OpenError(file) : LastError();
+    if (FlockRetry(fd, op)) {
+      if (!ofFileItself || SameFile(fd, file)) {
+        fd_ = fd;
+        return 0;
+      }
+      ::close(fd);  // replaced while we waited: lock the file that is there now
+      continue;
+    }
+    const int e = errno;
+    ::close(fd);
+    if (e != EWOULDBLOCK) return ErrorFromErrno(e);
+    if (std::chrono::steady_clock::now() >= deadline) return err::LockViolation;
+    if (onWaiting) onWaiting();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 void CFileLock::Unlock() {

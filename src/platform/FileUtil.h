@@ -2,6 +2,7 @@
 // File helpers that need the operating system: safe replacement, whole-file reads, exclusive
 // creation, appends and advisory locks shared between processes. Every function returns 0 or
 // an error code of the program's code space (platform/Errors.h); none throws.
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -13,7 +14,8 @@ namespace tx {
 
 // Writes bytes to a temporary file in the same folder, flushes it to disk and renames it over
 // path, so readers see either the old or the new content, also after a crash. The folder must
-// exist. An existing file's permission bits are kept.
+// exist. An existing file's permission bits are kept. A symbolic link at path is followed: its
+// target gets the new content and the link stays.
 uint32_t WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // The same safe replacement written piece by piece, for content too large to collect first:
@@ -32,9 +34,23 @@ class CReplacementFile {
   uint32_t Commit();
   void Abandon();
   bool IsOpen() const { return fd_ >= 0; }
+  // The file that Commit replaces: path with its symbolic links followed.
+  const std::filesystem::path& Target() const { return path_; }
+
+  // Commit first keeps the file it replaces as backup (a second name for the same data, or a
+  // copy where the file system has none). A backup that cannot be made does not stop the
+  // commit; BackupError tells why it is missing (183: a folder holds the name).
+  void KeepPreviousAs(const std::filesystem::path& backup) { backup_ = backup; }
+  uint32_t BackupError() const { return backupError_; }
+
+  // The temporary files of replacements that never finished (the program was killed) in folder
+  // for files named base: those no running writer holds are removed. Returns how many.
+  static int RemoveAbandoned(const std::filesystem::path& folder, const std::string& base);
 
  private:
   std::filesystem::path path_;
+  std::filesystem::path backup_;
+  uint32_t backupError_ = 0;
   std::filesystem::path temp_;
   int fd_ = -1;
   bool hadFile_ = false;
@@ -81,6 +97,20 @@ uint32_t GetOpenFileInfo(std::FILE* file, OpenFileInfo& info);
 // Size of a file, or an error code.
 uint32_t GetFileSize(const std::filesystem::path& path, uint64_t& size);
 
+// Which file a path names and its state: equal identities mean nobody replaced or wrote it
+// in between (a safe replacement makes a new file).
+struct FileIdentity {
+  bool Exists = false;
+  uint64_t Device = 0, Inode = 0, Size = 0;
+  int64_t ModifiedNs = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity GetFileIdentity(const std::filesystem::path& path);
+
+// A symbolic link at path followed to the file it names (also when that file does not exist
+// yet); any other path as it is.
+std::filesystem::path FollowLinks(const std::filesystem::path& path);
+
 // An advisory whole-file lock (flock) on a lock file, shared between processes. Every process
 // that uses the same file cooperates; others are not kept out. Released on Unlock or on
 // destruction, and by the system when the process ends.
@@ -98,6 +128,12 @@ class CFileLock {
   // Opens (creating when missing) the lock file and takes the lock. With wait false, a lock
   // held elsewhere gives 33 (lock violation) at once. Locking again first releases the old lock.
   uint32_t Lock(const std::filesystem::path& lockFile, Mode mode = Mode::Exclusive, bool wait = true);
+  // Waits at most timeout for the lock; onWaiting runs once when the lock is held elsewhere
+  // and then about every 50 ms while the wait lasts. 33 (lock violation) when the time ran
+  // out. With ofFileItself the file is not made: a missing one gives 2, and a file replaced
+  // while this waited is locked anew, so the lock is always on the file the path names now.
+  uint32_t LockWithin(const std::filesystem::path& file, Mode mode, std::chrono::milliseconds timeout,
+                      const std::function<void()>& onWaiting = {}, bool ofFileItself = false);
   void Unlock();
   bool IsLocked() const { return fd_ >= 0; }
 

@@ -29,15 +29,28 @@ bool GetDealwrightPath(std::string& path) {
   return true;
 }
 
-bool GetDealwrightVersion(const std::string& program, ProductVersion& version) {
+bool GetDealwrightVersion(const std::string& program, ProductVersion& version, DealwrightProblem* problem,
+                          uint32_t* error) {
+  auto fail = [&](DealwrightProblem p, uint32_t code) {
+    if (problem) *problem = p;
+    if (error) *error = code;
+    return false;
+  };
+  fail(DealwrightProblem::None, 0);
   fs::path out;
-  if (CreateUniqueFile(GetTempFolder(), "TBv", ".txt", out) != 0) return false;
+  if (const uint32_t code = CreateUniqueFile(GetTempFolder(), "TBv", ".txt", out))
+    return fail(DealwrightProblem::TempFolder, code);
   ProcessOptions options;
   options.StdOutFile = out;
   options.StdErrFile = out;
   CProcess process;
   bool ok = false;
-  if (StartProcess({program, "/version"}, options, process) == 0) {
+  if (const uint32_t code = StartProcess({program, "/version"}, options, process)) {
+    std::error_code ec;
+    fs::remove(out, ec);
+    return fail(DealwrightProblem::CannotRun, code);
+  }
+  {
     WaitResult r = process.Wait(10000);
     if (!r.Finished) {
       process.Terminate(true);
@@ -49,7 +62,7 @@ bool GetDealwrightVersion(const std::string& program, ProductVersion& version) {
   }
   std::error_code ec;
   fs::remove(out, ec);
-  return ok;
+  return ok || fail(DealwrightProblem::NoVersion, 0);
 }
 
 namespace {

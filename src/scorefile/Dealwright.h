@@ -11,9 +11,19 @@ namespace tx {
 // PATH. False when neither gives a program.
 bool GetDealwrightPath(std::string& path);
 
+// Why the version could not be had.
+enum class DealwrightProblem {
+  None,
+  TempFolder,  // the temporary folder for its answer cannot be written (error: the system's code)
+  CannotRun,   // the program could not be started (error: the system's code)
+  NoVersion,   // it ran but failed, hung or printed no version
+};
+
 // Runs the converter with "/version" (bounded in time) and reads the product version it
-// prints, e.g. "Dealwright 5.22.0.0". False when it cannot be run or prints no version.
-bool GetDealwrightVersion(const std::string& program, ProductVersion& version);
+// prints, e.g. "Dealwright 5.22.0.0". False when it cannot be run or prints no version; then
+// problem and error (when given) tell why.
+bool GetDealwrightVersion(const std::string& program, ProductVersion& version,
+                          DealwrightProblem* problem = nullptr, uint32_t* error = nullptr);
 
 struct DealwrightJob {
   std::string Program;

@@ -150,6 +150,14 @@ void ConvertOlderFile(CArchive& ar, uint32_t fileSchema, SetupLoadState& state, 
   if (ShowMessage(services, question, MbIcon::Warning, MbButtons::OkCancel, 1) != MbAnswer::Ok)
     throw CArchiveException(CArchiveException::BadSchema, path);
   std::error_code ec;
+  if (std::filesystem::is_directory(backup, ec)) {
+    ShowMessage(services,
+                fmt::sprintf("The copy before conversion cannot be saved as %s: a folder has that name.\r\n\r\n"
+                             "Rename or move that folder, then open %s again.",
+                             backup, path),
+                MbIcon::Error);
+    throw QuietAbort{};
+  }
   std::filesystem::copy_file(path, backup, std::filesystem::copy_options::overwrite_existing, ec);
   if (ec) {
     uint32_t code = ErrorFromErrno(ec.value());

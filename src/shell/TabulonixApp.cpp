@@ -9,8 +9,12 @@
 #include "app/PostGames.h"
 #include "app/SetupDocument.h"
 #include "log/Logfile.h"
+#include "platform/Environment.h"
+#include "platform/Errors.h"
+#include "platform/Folders.h"
 #include "scorefile/Dealwright.h"
 #include "shell/PostHooks.h"
+#include "status/Report.h"
 #include "status/Services.h"
 #include "status/StatusChannel.h"
 #include "status/Ui.h"
@@ -43,18 +47,54 @@ CTabulonixApp::CTabulonixApp(Services& services, CFrontEnd frontEnd)
 
 CTabulonixApp::~CTabulonixApp() { ExitInstance(); }
 
-bool CTabulonixApp::InitData(const std::optional<fs::path>& setupFile) {
+bool CTabulonixApp::InitData(const std::optional<fs::path>& setupFile, bool create) {
   LoadAppData(services_, data_);
   if (!setupFile) return document_->New();
   std::error_code ec;
-  if (!fs::exists(fs::symlink_status(*setupFile, ec))) return document_->NewAt(*setupFile);
+  if (!fs::exists(*setupFile, ec)) {
+    if (create) return document_->NewAt(*setupFile);
+    // A mistyped name must not start an empty setup that then asks for everything.
+    LogOperation(services_, "CTabulonixDoc::OnOpenDocument");
+    ShowMessage(services_, fmt::sprintf("The setup document %s does not exist.", setupFile->string()), MbIcon::Error);
+    document_->New();
+    return false;
+  }
   return document_->Open(*setupFile);
+}
+
+std::string DealwrightNotFoundText() {
+  const std::string path = GetEnvironmentText("PATH");
+  return fmt::sprintf(
+      "Dealwright was not found.\r\n\r\n"
+      "Tabulonix looked for the program \"dealwright\" in the folders of PATH (%s), since "
+      "TABULONIX_DEALWRIGHT is not set.\r\n\r\n"
+      "Install Dealwright, or set TABULONIX_DEALWRIGHT to the full path of the program.",
+      path.empty() ? "empty" : path);
 }
 
 bool CTabulonixApp::CheckDealwright() {
   std::string program;
   ProductVersion version;
-  if (!GetDealwrightPath(program) || !GetDealwrightVersion(program, version)) version = ProductVersion{};
+  auto fail = [this](const std::string& text) {
+    services_.Ui.MessageBox(text, MbIcon::Error, MbButtons::Ok, 0);
+    return false;
+  };
+  if (!GetDealwrightPath(program)) return fail(DealwrightNotFoundText());
+  DealwrightProblem problem = DealwrightProblem::None;
+  uint32_t error = 0;
+  if (!GetDealwrightVersion(program, version, &problem, &error)) {
+    const bool fromEnvironment = !GetEnvironmentText("TABULONIX_DEALWRIGHT").empty();
+    if (problem == DealwrightProblem::TempFolder)
+      return fail(fmt::sprintf("The temporary folder %s cannot be written:\r\n%s\r\n\r\n"
+                               "Tabulonix keeps its working files there. Make the folder writable, or set "
+                               "TMPDIR to a folder that is.",
+                               GetTempFolder().string(), GetErrorText(error)));
+    if (problem == DealwrightProblem::CannotRun)
+      return fail(fmt::sprintf("Dealwright cannot be run from %s%s:\r\n%s", program,
+                               fromEnvironment ? " (where TABULONIX_DEALWRIGHT points)" : " (found on PATH)",
+                               GetErrorText(error)));
+    version = ProductVersion{};
+  }
   if (version.High >= MinimumDealwrightHigh) return true;
   // Not logged: the program ends before it has done anything worth a record.
   services_.Ui.MessageBox(DealwrightUpdateText(FormatProductVersion(version)), MbIcon::Error, MbButtons::Ok, 0);
@@ -108,7 +148,14 @@ bool CTabulonixApp::OnCancel() {
 
 // ---- index
 
-bool CTabulonixApp::CreateIndex() { return CreateIndexCommand(indexOps_->Context()); }
+bool CTabulonixApp::CreateIndex() {
+  // Without a name there is no page to make (the staging folder itself would be written).
+  if (data_.Setup.IndexFilename.empty()) {
+    services_.Status.SendStatus("Setup required: Website: Index Filename");
+    return false;
+  }
+  return CreateIndexCommand(indexOps_->Context());
+}
 
 bool CTabulonixApp::IndexWebsite() { return indexOps_->IndexWebsite(); }
 

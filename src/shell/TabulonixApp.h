@@ -60,9 +60,10 @@ class CTabulonixApp {
 
   // ---- start-up and shut-down
   // The steps before the main window is shown: upload history, then the setup document (the
-  // named file, or a new one). A file that does not exist yet starts a new setup that its
-  // first save writes there. False when the document could not be opened.
-  bool InitData(const std::optional<std::filesystem::path>& setupFile);
+  // named file, or a new one). A named file that does not exist is an error naming it, unless
+  // create is set: then it starts a new setup that its first save writes there. False when the
+  // document could not be opened.
+  bool InitData(const std::optional<std::filesystem::path>& setupFile, bool create = false);
   // The Dealwright check: false, after the update-required message, when the converter is
   // missing or older than 5.21.
   bool CheckDealwright();
@@ -132,5 +133,7 @@ class CTabulonixApp {
 
 // The update-required text for the version found.
 std::string DealwrightUpdateText(const std::string& versionFound);
+// The text for a Dealwright found neither where TABULONIX_DEALWRIGHT points nor on PATH.
+std::string DealwrightNotFoundText();
 
 }  // namespace tx

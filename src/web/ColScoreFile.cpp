@@ -190,6 +190,12 @@ void CColScoreFile::CopyFrom(const CColScoreFile& other) {
   indexFlags_ &= ~IndexValid;
 }
 
+void CColScoreFile::Assign(std::vector<CScoreFile> records) {
+  Records = std::move(records);
+  IndexClear();
+  indexFlags_ &= ~IndexValid;
+}
+
 void CColScoreFile::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
     ar.WriteCount(Records.size());

@@ -40,6 +40,9 @@ class CColScoreFile {
   void RemoveAt(size_t position);
   void RemoveAll();
   void CopyFrom(const CColScoreFile& other);
+  // The records as a list, for rewriting the whole history at once (the merge of a save).
+  const std::vector<CScoreFile>& RecordList() const { return Records; }
+  void Assign(std::vector<CScoreFile> records);
   // The records as a list; loading keeps what was read completely when the file ends early,
   // then raises the end-of-file error.
   virtual void Serialize(CArchive& ar);

@@ -1,7 +1,9 @@
 #include "ui/term/TermCommands.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fmt/printf.h>
+#include <system_error>
 
 #include "app/SetupDocument.h"
 #include "platform/Errors.h"
@@ -18,6 +20,17 @@ int UsageError(const std::string& text) {
 }
 
 int RunPost(const SessionOptions& options, const Args& files, bool repost) {
+  // A file that is not there would go through the run as an empty record.
+  for (const std::string& f : files) {
+    std::error_code ec;
+    const auto st = std::filesystem::status(f, ec);
+    if (!std::filesystem::is_regular_file(st)) {
+      std::fprintf(stderr, "error: %s: %s\n", f.c_str(),
+                   std::filesystem::is_directory(st) ? "a folder, not a score file"
+                                                     : GetErrorText(ec ? ErrorFromErrno(ec.value()) : err::FileNotFound).c_str());
+      return ExitFailed;
+    }
+  }
   SessionOptions opts = options;
   opts.Term.OpenFiles = files;
   CTermSession session(opts);
@@ -118,9 +131,15 @@ int SetupPassword(CTermSession& session) {
     return ExitFailed;
   }
   model.Password = first;
+  const bool wanted = !first.empty();
   WipeString(first);
   bool saved = true;
   app.ApplySetup(model, &saved);
+  if (wanted && app.Setup().FtpPassword.empty()) {
+    // The protection failed (reported above): the password is not kept.
+    std::fprintf(stderr, "error: the FTP password could not be protected; it was not kept\n");
+    return ExitFailed;
+  }
   return saved ? ExitOk : ExitFailed;
 }
 
@@ -131,7 +150,10 @@ int RunSetup(const SessionOptions& options, const Args& args) {
   const std::string& sub = args.front();
   if (sub != "show" && sub != "set" && sub != "password") return UsageError("unknown setup command '" + sub + "'");
   if (sub != "set" && args.size() > 1) return UsageError("setup " + sub + " takes no arguments");
-  CTermSession session(options);
+  SessionOptions opts = options;
+  // Changing the setup of a document that does not exist yet makes it.
+  opts.CreateSetupFile = sub != "show";
+  CTermSession session(opts);
   if (!session.Start(false)) return ExitFailed;
   if (sub == "show") return SetupShow(session);
   if (sub == "set") return SetupSet(session, Args(args.begin() + 1, args.end()));

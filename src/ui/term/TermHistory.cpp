@@ -231,7 +231,9 @@ int AddToHistory(const SessionOptions& options, const Args& args) {
     ReportHistoryNotSaved();
   for (const std::string& f : missing)
     std::fprintf(stderr, "error: %s is not a new score file of the score file directory\n", f.c_str());
-  if (added == CHistoryModel::AddResult::Failed || result == ViewHistoryResult::SaveFailed || !missing.empty())
+  // Nothing new to add was asked for and cannot be done: that is a failure too.
+  if (added == CHistoryModel::AddResult::Failed || added == CHistoryModel::AddResult::NoNewFiles ||
+      result == ViewHistoryResult::SaveFailed || !missing.empty())
     return ExitFailed;
   if (added == CHistoryModel::AddResult::Canceled) return ExitCanceled;
   return ExitOk;

@@ -33,13 +33,13 @@ bool CTermSession::Start(bool needDealwright) {
     std::error_code ec;
     if (!recent.empty() && std::filesystem::is_regular_file(recent.front(), ec)) file = recent.front();
   }
-  if (!app_->InitData(file)) return false;
+  if (!app_->InitData(file, options_.CreateSetupFile)) return false;
   if (needDealwright && !app_->CheckDealwright()) return false;
   app_->TestDataProtection();
   app_->OfferImport();
   return true;
 }
 
-int CTermSession::Finish(int status) { return CTermSink::Interrupted() ? ExitCanceled : status; }
+int CTermSession::Finish(int status) { return CTermSink::Interrupted() ? CTermSink::StoppedStatus() : status; }
 
 }  // namespace tx::term

@@ -19,6 +19,7 @@ enum ExitStatus : int { ExitOk = 0, ExitFailed = 1, ExitCanceled = 2, ExitUsage 
 
 struct SessionOptions {
   std::optional<std::filesystem::path> SetupFile;  // --setup
+  bool CreateSetupFile = false;  // a missing --setup file is made by the first save (setup set)
   TermOptions Term;
 };
 
@@ -36,7 +37,8 @@ class CTermSession {
   Services& Svc() { return svc_; }
   CTermUi& Ui() { return ui_; }
   CLogfile& Log() { return *log_; }
-  // 2 once Ctrl-C was pressed, else status.
+  // 2 once Ctrl-C was pressed, 128 + the signal number after a termination request or
+  // hang-up, else status.
   static int Finish(int status);
   // The last page the program would have shown in its browser view; empty when none.
   const std::string& LastPage() const { return lastPage_; }

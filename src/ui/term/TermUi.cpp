@@ -1,26 +1,19 @@
 #include "ui/term/TermUi.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 
 #include "platform/AsciiText.h"
+#include "platform/Signals.h"
 #include "platform/Terminal.h"
 #include "status/StatusChannel.h"
 
 namespace tx::term {
 
 namespace {
-
-volatile std::sig_atomic_t gInterrupts = 0;
-
-extern "C" void OnInterrupt(int) {
-  if (gInterrupts > 0) std::_Exit(2);
-  gInterrupts = 1;
-}
 
 const char* Prefix(MbIcon icon) {
   switch (icon) {
@@ -212,14 +205,22 @@ bool CTermUi::AskTrustCertificate(const CertificateQuestion& question) {
 
 // ---- status sink
 
-CTermSink::CTermSink() : progressTerminal_(StderrIsTerminal()) { std::signal(SIGINT, OnInterrupt); }
+CTermSink::CTermSink() : progressTerminal_(StderrIsTerminal()) { WatchStopSignals(true); }
 
 CTermSink::~CTermSink() {
-  std::signal(SIGINT, SIG_DFL);
+  RestoreStopSignals();
   ClearProgress();
 }
 
-bool CTermSink::Interrupted() { return gInterrupts != 0; }
+bool CTermSink::Interrupted() { return FirstStopSignal() != StopSignal::None; }
+
+int CTermSink::StoppedStatus() {
+  switch (FirstStopSignal()) {
+    case StopSignal::None: return 0;
+    case StopSignal::Interrupt: return 2;
+    default: return 128 + int(FirstStopSignal());
+  }
+}
 
 void CTermSink::ClearProgress() {
   if (!progressShown_) return;
@@ -259,8 +260,12 @@ void CTermSink::OnProgress(bool show, uint32_t upper, uint32_t pos) {
 }
 
 bool CTermSink::PumpMessages() {
-  if (gInterrupts && !cancelDelivered_) {
+  // Ctrl-C, a termination request and a hang-up all cancel the run; the command then ends by
+  // the program's exit step (temporary files removed, logfile trimmed, finished files saved).
+  if (Interrupted() && !cancelDelivered_) {
     cancelDelivered_ = true;
+    if (FirstStopSignal() != StopSignal::Interrupt)
+      std::fprintf(stderr, "%s: ending\n", FirstStopSignal() == StopSignal::HangUp ? "hang-up" : "termination request");
     if (onCancel_) onCancel_();
   }
   return false;

@@ -70,8 +70,9 @@ class CTermUi : public IUi {
   std::recursive_mutex mutex_;
 };
 
-// Status texts as lines on standard error; progress only on a terminal. The first Ctrl-C runs
-// the cancel handler at the next pump; a second one ends the program at once.
+// Status texts as lines on standard error; progress only on a terminal. The first Ctrl-C (or
+// termination request, or hang-up) runs the cancel handler at the next pump; a second one ends
+// the program at once.
 class CTermSink : public IStatusSink {
  public:
   CTermSink();
@@ -83,8 +84,11 @@ class CTermSink : public IStatusSink {
   void WaitForEvents(int timeoutMs) override;
 
   void SetCancelHandler(std::function<void()> handler) { onCancel_ = std::move(handler); }
-  // True once Ctrl-C was pressed.
+  // True once Ctrl-C was pressed or a termination request or hang-up arrived.
   static bool Interrupted();
+  // The exit status that reports the stop: 2 for Ctrl-C, 128 + the signal number for the
+  // others; 0 when none came.
+  static int StoppedStatus();
 
  private:
   void ClearProgress();

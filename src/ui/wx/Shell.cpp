@@ -1,9 +1,11 @@
 #include "ui/wx/Shell.h"
 
+#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include "net/GetURL.h"
 #include "platform/Encoding.h"
+#include "platform/Signals.h"
 #include "shell/TabulonixApp.h"
 #include "ui/IdentifyModel.h"
 #include "ui/wx/AppCommands.h"
@@ -20,6 +22,15 @@ std::unique_ptr<CLogfile> MakeLog(const CShell::Places& places, const CProfile& 
   if (places.LogFolder) return std::make_unique<CLogfile>(*places.LogFolder, &profile);
   return CLogfile::CreateDefault(&profile);
 }
+
+class CStopWatch : public wxTimer {
+ public:
+  explicit CStopWatch(CShell& shell) : shell_(shell) {}
+  void Notify() override { shell_.OnStopRequest(); }
+
+ private:
+  CShell& shell_;
+};
 
 }  // namespace
 
@@ -49,6 +60,9 @@ CShell::CShell(const Places& places)
 }
 
 CShell::~CShell() {
+  if (stopWatch_) stopWatch_->Stop();
+  stopWatch_.reset();
+  RestoreStopSignals();
   if (frame_) frame_->Destroy();
   Exit();
   app_.reset();
@@ -56,7 +70,21 @@ CShell::~CShell() {
   log_->SetViewer({});
 }
 
+bool CShell::OnStopRequest() {
+  if (FirstStopSignal() == StopSignal::None) return false;
+  if (services_.Status.GetOperationState(false) != OperationState::Idle) {
+    app_->OnCancel();  // the run winds down; the window closes at a later look
+    return true;
+  }
+  if (frame_) frame_->Close(true);
+  return true;
+}
+
 bool CShell::Start(const std::optional<std::filesystem::path>& setupFile) {
+  // A second request ends the program at once; the first one runs the exit step.
+  WatchStopSignals(true);
+  stopWatch_ = std::make_unique<CStopWatch>(*this);
+  stopWatch_->Start(200);
   if (!app_->InitData(setupFile)) return false;
   if (!CreateMainWindow()) return false;
   // The window is on screen before the check, so its message has a parent.

@@ -17,6 +17,8 @@ namespace tx {
 class CTabulonixApp;
 }
 
+class wxTimer;
+
 namespace tx::wxui {
 
 class CMainFrame;
@@ -42,6 +44,10 @@ class CShell {
   bool CreateMainWindow();
   // The exit step (temporary files, logfile trim); runs once.
   void Exit();
+  // A stop request (termination, hang-up, Ctrl-C on the terminal that started the program):
+  // cancels a running operation, and once none runs closes the main window. True when it
+  // acted on a request.
+  bool OnStopRequest();
 
   CMainFrame* Frame() const { return frame_; }
   Services& Svc() { return services_; }
@@ -62,6 +68,9 @@ class CShell {
   std::unique_ptr<CTabulonixApp> app_;
   std::unique_ptr<CAppCommands> commands_;
   CMainFrame* frame_ = nullptr;
+  // Looks for termination requests and hang-ups: they cancel a run and then close the window,
+  // as Exit does.
+  std::unique_ptr<wxTimer> stopWatch_;
 };
 
 }  // namespace tx::wxui
