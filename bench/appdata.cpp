@@ -1,5 +1,7 @@
 // SaveData of an upload history of 100,000 records (safe replacement of ProgramData.bin) and
-// LoadAppData of it at start-up; prints both times and the file size.
+// LoadAppData of it at start-up; prints both times and the file size. Each round also saves
+// after another copy of the program has saved meanwhile, so that the save reads the stored
+// history and applies its own change to it (the merge).
 //   bench_appdata [RECORDS]
 #include <algorithm>
 #include <chrono>
@@ -67,7 +69,7 @@ int main(int argc, char** argv) {
   // time is the process's own, apart from waiting for the disk or for other programs.
   bool saved = true;
   size_t count = 0;
-  double worstSave = 0, worstLoad = 0;
+  double worstSave = 0, worstLoad = 0, worstMerge = 0;
   for (int round = 1; round <= 3; ++round) {
     auto t0 = std::chrono::steady_clock::now();
     std::clock_t c0 = std::clock();
@@ -82,14 +84,28 @@ int main(int argc, char** argv) {
     count = loaded.History.GetCount();
     worstSave = std::max(worstSave, save);
     worstLoad = std::max(worstLoad, load);
-    std::printf("round %d: SaveData %.3f s (cpu %.3f)%s, LoadAppData %.3f s (cpu %.3f), %zu records\n", round,
-                save, saveCpu, saved ? "" : " FAILED", load, loadCpu, count);
+
+    // Another copy posts a file and saves; then this copy posts one and saves: the merge.
+    loaded.History.AddOrReplace(Sample(records + 2 * round));
+    saved = tx::SaveData(svc, loaded) && saved;
+    data.History.AddOrReplace(Sample(records + 2 * round + 1));
+    t0 = std::chrono::steady_clock::now();
+    c0 = std::clock();
+    saved = tx::SaveData(svc, data) && saved;
+    const double merge = Seconds(t0), mergeCpu = double(std::clock() - c0) / CLOCKS_PER_SEC;
+    worstMerge = std::max(worstMerge, merge);
+    std::printf("round %d: SaveData %.3f s (cpu %.3f)%s, LoadAppData %.3f s (cpu %.3f), %zu records; "
+                "SaveData after another copy's save %.3f s (cpu %.3f), %zu records\n",
+                round, save, saveCpu, saved ? "" : " FAILED", load, loadCpu, count, merge, mergeCpu,
+                data.History.GetCount());
   }
   uint32_t error = 0;
   const uint64_t size = fs::file_size(tx::GetAppDataPath(false, error));
   std::printf("records %d, file %.1f MB\n", records, size / 1e6);
   std::printf("SaveData    worst %.3f s (target < 0.5 s)\n", worstSave);
   std::printf("LoadAppData worst %.3f s (target < 0.5 s)\n", worstLoad);
+  std::printf("SaveData after another copy's save worst %.3f s (target < 0.5 s)\n", worstMerge);
   fs::remove_all(root);
-  return saved && count == size_t(records) ? 0 : 1;
+  // Every round's two posted files are kept: none lost by the merge.
+  return saved && data.History.GetCount() == size_t(records) + 6 ? 0 : 1;
 }

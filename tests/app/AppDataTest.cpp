@@ -262,6 +262,7 @@ TEST_F(AppDataTest, SavesOfTwoCopiesKeepBothCopiesChanges) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
+    fs::remove(DataFile());
     AppData start;
     start.History.Add(Posted("a"));
     start.History.Add(Posted("b"));

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "TestEnv.h"
@@ -11,6 +12,8 @@
 #include "platform/Errors.h"
 #include "platform/Profile.h"
 #include "store/Archive.h"
+#include "store/Sha256.h"
+#include "web/IndexData.h"
 
 namespace tx {
 namespace {
@@ -229,6 +232,94 @@ TEST(SetupDocumentName, ProposedFileName) {
   EXPECT_EQ(CSetupDocument::ProposedFileName("Untitled"), "Untitled.tsu");
   EXPECT_EQ(CSetupDocument::ProposedFileName("club.tsu"), "club.tsu");
   EXPECT_EQ(CSetupDocument::ProposedFileName("a:b/c"), "a.tsu");
+}
+
+CScoreFile IndexEntry(const std::string& page, const std::string& event) {
+  CScoreFile e;
+  e.Path = page;
+  e.Event = event;
+  e.Hash = CSha256::Digest(page + event);
+  e.SessionDate = 1765000000;
+  return e;
+}
+
+std::vector<std::string> EntryTexts(const CSetup& setup) {
+  std::vector<std::string> texts;
+  for (const CScoreFile& e : setup.IndexData) texts.push_back(e.Path + ":" + e.Event);
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
+// Two copies of the program with the same setup document open (the desktop program while the
+// terminal posts): each keeps its own changes, and the later save keeps the earlier one's.
+TEST_F(SetupDocumentTest, SavesOfTwoCopiesKeepBothCopiesChanges) {
+  data_.Setup.WebsiteUrl = "http://club.example/";
+  data_.Setup.IndexData = {IndexEntry("a.htm", "Pairs"), IndexEntry("b.htm", "Pairs")};
+  const fs::path path = env_.Root() / "club.tsu";
+  ASSERT_TRUE(doc_.SaveAs(path));
+
+  AppData otherData;
+  CSetupDocument other(env_.Svc, otherData);
+  ASSERT_TRUE(other.Open(path));
+
+  // The terminal posts: an entry added, one replaced, the publication time set.
+  data_.Setup.IndexData.push_back(IndexEntry("c.htm", "Teams"));
+  data_.Setup.IndexData[0] = IndexEntry("a.htm", "Pairs again");
+  data_.Setup.LastPublishTime = 1765100000;
+  ASSERT_TRUE(doc_.Save());
+  // Meanwhile the desktop program's Setup changed a field and a flag, and Index Website found
+  // a page the other had not.
+  otherData.Setup.FtpUser = "scorer";
+  otherData.Setup.SetFlag(setupflag::MultiPageIndex, true);
+  otherData.Setup.IndexData.push_back(IndexEntry("d.htm", "Swiss"));
+  std::erase_if(otherData.Setup.IndexData, [](const CScoreFile& e) { return e.Path == "b.htm"; });
+  ASSERT_TRUE(other.Save());
+
+  AppData readData;
+  CSetupDocument read(env_.Svc, readData);
+  ASSERT_TRUE(read.Open(path));
+  const CSetup& s = readData.Setup;
+  EXPECT_EQ(s.WebsiteUrl, "http://club.example/");
+  EXPECT_EQ(s.FtpUser, "scorer");
+  EXPECT_TRUE(s.MultiPageIndex());
+  EXPECT_EQ(s.LastPublishTime, 1765100000);
+  EXPECT_THAT(EntryTexts(s), ElementsAre("a.htm:Pairs again", "c.htm:Teams", "d.htm:Swiss"));
+  EXPECT_EQ(EntryTexts(otherData.Setup), EntryTexts(s));  // the saving copy holds what it wrote
+}
+
+// A setup document reached through a symbolic link: the document it names is written, the link
+// stays a link.
+TEST_F(SetupDocumentTest, SavingThroughALinkWritesItsTarget) {
+  const fs::path real = env_.Dir("documents") / "club.tsu";
+  data_.Setup.FtpUser = "first";
+  ASSERT_TRUE(doc_.SaveAs(real));
+  const fs::path link = env_.Root() / "shortcut.tsu";
+  fs::create_symlink(fs::relative(real, env_.Root()), link);
+
+  AppData linkedData;
+  CSetupDocument linked(env_.Svc, linkedData);
+  ASSERT_TRUE(linked.Open(link));
+  linkedData.Setup.FtpUser = "second";
+  ASSERT_TRUE(linked.Save());
+  EXPECT_TRUE(fs::is_symlink(link));
+  AppData readData;
+  CSetupDocument read(env_.Svc, readData);
+  ASSERT_TRUE(read.Open(real));
+  EXPECT_EQ(readData.Setup.FtpUser, "second");
+  EXPECT_TRUE(fs::is_empty(env_.Root() / "documents") == false);
+  for (auto& e : fs::directory_iterator(env_.Root() / "documents"))
+    EXPECT_EQ(e.path().filename(), "club.tsu") << "left over";
+}
+
+// A copy before conversion whose name a folder holds: said so, and the file is left alone.
+TEST_F(SetupDocumentTest, BackupNameTakenByAFolderIsNamed) {
+  const fs::path old = WriteSchema9("old.tsu");
+  fs::create_directories(env_.Root() / "old-Backup9.tsu");
+  const std::string before = test::TestEnv::ReadFile(old);
+  env_.Ui.SetDefaultAnswer(MbAnswer::Ok);
+  EXPECT_FALSE(doc_.Open(old));
+  EXPECT_THAT(env_.Ui.LastBox().Text, ::testing::HasSubstr("a folder has that name"));
+  EXPECT_EQ(test::TestEnv::ReadFile(old), before);
 }
 
 }  // namespace

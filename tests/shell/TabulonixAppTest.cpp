@@ -88,12 +88,21 @@ TEST(TabulonixApp, PostGamesLabelWhileShiftIsHeld) {
   EXPECT_EQ(CTabulonixApp::PostGamesLabel(true, "Post"), "Repost ");
 }
 
-TEST(TabulonixApp, SetupFileThatDoesNotExistYetIsWrittenByTheFirstSave) {
+// A setup document named at start that is not there: an error naming it (a mistyped name must
+// not start an empty setup), unless the command is one that makes it.
+TEST(TabulonixApp, SetupFileThatDoesNotExistIsAnErrorUnlessMadeOnPurpose) {
   test::TestEnv env;
   const auto path = env.Root() / "new club.tsu";
   {
     CTabulonixApp app(env.Svc);
-    ASSERT_TRUE(app.InitData(path));
+    EXPECT_FALSE(app.InitData(path));
+    EXPECT_EQ(env.Ui.LastBox().Text, "The setup document " + path.string() + " does not exist.");
+    EXPECT_EQ(env.Ui.LastBox().Icon, MbIcon::Error);
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+  {
+    CTabulonixApp app(env.Svc);
+    ASSERT_TRUE(app.InitData(path, true));
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(app.Document().GetTitle(), "new club.tsu");
     CSetupModel model(app.Setup(), 0);

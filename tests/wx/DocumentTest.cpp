@@ -34,7 +34,7 @@ struct DocumentTest : ::testing::Test {
   CShell shell;
 
   void StartWith(const std::optional<std::filesystem::path>& file) {
-    ASSERT_TRUE(shell.App().InitData(file));
+    ASSERT_TRUE(shell.App().InitData(file, true));  // a new document that its first save writes
     ASSERT_TRUE(shell.CreateMainWindow());
     PumpUntil([&] { return shell.Frame()->IsShownOnScreen(); }, 5000);
   }

@@ -39,8 +39,8 @@ const char* kUsage =
     "  logfile              print the logfile\n"
     "\n"
     "Options:\n"
-    "  --setup FILE.tsu     the setup document to use (made by the first save when missing);\n"
-    "                       without it, the last one used\n"
+    "  --setup FILE.tsu     the setup document to use (it must exist, except for 'setup set'\n"
+    "                       and 'setup password', which make it); without it, the last one used\n"
     "  --post-anyway=yes|all|no|cancel\n"
     "                       the answer to \"post anyway?\" questions (default: ask, or no)\n"
     "  --convert            convert an older setup document without asking\n"
@@ -54,7 +54,8 @@ const char* kUsage =
     "  --help               show this help\n"
     "  --version            show the program's version\n"
     "\n"
-    "Exit status: 0 done, 1 something failed, 2 canceled (Ctrl-C), 64 usage error.\n";
+    "Exit status: 0 done, 1 something failed, 2 canceled (Ctrl-C), 64 usage error,\n"
+    "129 ended by a hang-up, 143 ended by a termination request.\n";
 
 bool TakeValue(const std::string& arg, const char* name, std::string& value) {
   const size_t n = std::strlen(name);
