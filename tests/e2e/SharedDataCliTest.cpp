@@ -150,14 +150,10 @@ TEST(SharedData, DamagedHistoryIsNeverTakenForAGoodOne) {
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_THAT(r.Err, HasSubstr("is damaged"));
     EXPECT_THAT(r.Err, HasSubstr("(answered Yes)"));
-    // The restored copy knows the first two files; the third (posted after it was kept) is
-    // offered again and posted once more, nothing else.
-    EXPECT_THAT(r.Err, HasSubstr("Post Games succeeded: 1 score file"));
+    // The restored copy knows every file: nothing is posted again.
+    EXPECT_THAT(r.Err, HasSubstr("There are no new score files"));
     EXPECT_EQ(TestEnv::ReadFile(DataFolder(site) / ("ProgramData-Damaged-" + day + ".bin")), c.Bytes);
     EXPECT_EQ(site.History().GetCount(), 3u);
-    // And the next one finds nothing new.
-    CliResult again = site.Run({"post"});
-    EXPECT_THAT(again.Err, HasSubstr("There are no new score files"));
     EXPECT_EQ(TestEnv::ReadFile(bin).size(), whole.size());
   }
 }
