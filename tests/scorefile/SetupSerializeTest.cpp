@@ -387,20 +387,15 @@ TEST_F(SetupSerializeTest, DeclinedConversionFailsAndLeavesTheFile) {
   EXPECT_EQ(state_.ScoreFileRecordVersion, 0);
 }
 
-TEST_F(SetupSerializeTest, FailedBackupCopyFailsWithFileErrorForBackupName) {
+TEST_F(SetupSerializeTest, FolderInPlaceOfTheBackupCopyIsNamed) {
   const fs::path path = Build("club.tsu", 6, [](CArchive& ar) { ar.WriteText("x"); });
   const fs::path backup = path.parent_path() / "club-Backup6.tsu";
   fs::create_directory(backup);  // a folder cannot be replaced by the copy
   const std::string before = test::TestEnv::ReadFile(path);
   env_.Ui.QueueAnswer(MbAnswer::Ok);
   CSetup s;
-  try {
-    LoadFile(path, s);
-    FAIL() << "read on after a failed backup";
-  } catch (const CFileException& e) {
-    EXPECT_EQ(e.Path(), backup.string());
-    EXPECT_NE(e.OsError(), 0u);
-  }
+  EXPECT_THROW(LoadFile(path, s), QuietAbort) << "read on after a failed backup";
+  EXPECT_THAT(env_.Ui.LastBox().Text, ::testing::HasSubstr(backup.string() + ": a folder has that name"));
   EXPECT_FALSE(state_.SetupConverted);
   EXPECT_EQ(test::TestEnv::ReadFile(path), before);
 }

@@ -29,12 +29,12 @@ std::string FakeDealwright(test::TestEnv& env, const std::string& version) {
 TEST(TabulonixApp, DealwrightCheckNeedsVersion521) {
   test::TestEnv env;
   struct Case {
-    std::string version;  // empty: no converter at all
+    std::string version;  // empty: TABULONIX_DEALWRIGHT names no program
     bool starts;
     std::string shown;
   };
   for (const Case& c : {Case{"5.20.9.9", false, "5.20.9.9"}, Case{"5.21.0.0", true, ""},
-                        Case{"5.22.3.0", true, ""}, Case{"", false, "0.0"}}) {
+                        Case{"5.22.3.0", true, ""}, Case{"", false, ""}}) {
     test::ScopedEnv dw("TABULONIX_DEALWRIGHT",
                        c.version.empty() ? (env.Root() / "missing").string() : FakeDealwright(env, c.version));
     env.Ui.Clear();
@@ -45,9 +45,15 @@ TEST(TabulonixApp, DealwrightCheckNeedsVersion521) {
     } else {
       ASSERT_EQ(env.Ui.BoxCount(), 1u);
       const std::string text = env.Ui.LastBox().Text;
+      EXPECT_EQ(env.Ui.LastBox().Icon, MbIcon::Error);
+      if (c.version.empty()) {
+        // Not an old version: the place looked at is named.
+        EXPECT_THAT(text, HasSubstr("Dealwright cannot be run from " + (env.Root() / "missing").string() +
+                                    " (where TABULONIX_DEALWRIGHT points)"));
+        continue;
+      }
       EXPECT_THAT(text, HasSubstr("Dealwright update required.\r\n\r\nYour version: " + c.shown + "\r\n"));
       EXPECT_THAT(text, HasSubstr("Minimum version required: 5.21\r\n"));
-      EXPECT_EQ(env.Ui.LastBox().Icon, MbIcon::Error);
     }
   }
 }
