@@ -256,7 +256,7 @@ TEST_F(HistoryCli, AddByHandFindsARemovedFileAgain) {
   EXPECT_THAT(env.LogLines(), ::testing::Contains("View History: Add=[" + wed.string() + "]"));
 
   CliResult none = Cli({"history", "add", "--all"});
-  EXPECT_EQ(none.Status, 0) << none.Err;
+  EXPECT_EQ(none.Status, 1) << none.Err;  // nothing could be added: a failure
   EXPECT_THAT(none.Err, HasSubstr("There are no new score files"));
 
   // Remove the Wednesday file by its row; adding it by name finds it again.
