@@ -106,6 +106,8 @@ int main(int argc, char** argv) {
   std::printf("LoadAppData worst %.3f s (target < 0.5 s)\n", worstLoad);
   std::printf("SaveData after another copy's save worst %.3f s (target < 0.5 s)\n", worstMerge);
   fs::remove_all(root);
-  // Every round's two posted files are kept: none lost by the merge.
-  return saved && data.History.GetCount() == size_t(records) + 6 ? 0 : 1;
+  // Every round's two posted files are kept (each replaced a record of its page): none lost.
+  bool kept = data.History.GetCount() == size_t(records);
+  for (int i = records + 2; i <= records + 7; ++i) kept = kept && data.History.Lookup(Sample(i));
+  return saved && kept ? 0 : 1;
 }

@@ -235,51 +235,73 @@ uint64_t RecordFingerprint(const CScoreFile& r) {
   return h;
 }
 
-void MergeOwnChanges(CColScoreFile& ours, const std::vector<uint64_t>& base, CColScoreFile& stored) {
+std::vector<uint64_t> MergeOwnChanges(CColScoreFile& ours, const std::vector<uint64_t>& base, CColScoreFile& stored,
+                                      const std::vector<uint64_t>& storedPrints) {
   // Own changes: records in ours that the base did not have (added, or the new side of a
   // replacement), and base records ours no longer has (removed, replaced, erased).
-  std::unordered_map<uint64_t, int> gone;
-  gone.reserve(base.size());
-  for (uint64_t fp : base) ++gone[fp];
+  std::unordered_map<uint64_t, int> kept;  // base records: how many of each this copy still has
+  kept.reserve(base.size());
+  for (uint64_t fp : base) ++kept[fp];
+  std::unordered_map<uint64_t, int> gone = kept;
   std::vector<size_t> added;
+  std::vector<uint64_t> addedPrints;
   const std::vector<CScoreFile>& mine = ours.RecordList();
   for (size_t i = 0; i < mine.size(); ++i) {
-    auto it = gone.find(RecordFingerprint(mine[i]));
-    if (it != gone.end() && it->second > 0)
+    const uint64_t fp = RecordFingerprint(mine[i]);
+    auto it = gone.find(fp);
+    if (it != gone.end() && it->second > 0) {
       --it->second;
-    else
+    } else {
       added.push_back(i);
+      addedPrints.push_back(fp);
+    }
   }
+  for (auto& [fp, n] : kept) n -= gone[fp];  // kept = base records ours still holds
+  std::vector<CScoreFile> records = stored.TakeRecords();
   std::vector<CScoreFile> result;
-  result.reserve(stored.GetCount() + added.size());
+  std::vector<uint64_t> prints;
+  result.reserve(records.size() + added.size());
+  prints.reserve(records.size() + added.size());
   std::unordered_set<uint64_t> present;
-  for (const CScoreFile& r : stored.RecordList()) {
-    const uint64_t fp = RecordFingerprint(r);
+  present.reserve(records.size() + added.size());
+  // A posted record replaces a record of the same page and insert that another copy saved
+  // (as AddOrReplace did in that copy); records this copy saw and kept stay.
+  auto pageKey = [](const CScoreFile& r) { return AsciiLower(r.WebPageName) + '\0' + std::to_string(r.InsertNumber); };
+  std::unordered_map<std::string, size_t> othersByPage;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const uint64_t fp = storedPrints[i];
     auto it = gone.find(fp);
     if (it != gone.end() && it->second > 0) {
       --it->second;
       continue;
     }
+    auto seen = kept.find(fp);
+    if (seen != kept.end() && seen->second > 0)
+      --seen->second;
+    else
+      othersByPage.emplace(pageKey(records[i]), result.size());
     present.insert(fp);
-    result.push_back(r);
+    prints.push_back(fp);
+    result.push_back(std::move(records[i]));
   }
-  // A posted record replaces the record of the same page and insert, as when it was recorded.
-  auto pageKey = [](const CScoreFile& r) { return AsciiLower(r.WebPageName) + '\0' + std::to_string(r.InsertNumber); };
-  std::unordered_map<std::string, size_t> byPage;
-  for (size_t i = 0; i < result.size(); ++i) byPage.emplace(pageKey(result[i]), i);
-  for (size_t i : added) {
-    const CScoreFile& r = mine[i];
-    if (!present.insert(RecordFingerprint(r)).second) continue;  // both copies made the same record
+  for (size_t k = 0; k < added.size(); ++k) {
+    const CScoreFile& r = mine[added[k]];
+    const uint64_t fp = addedPrints[k];
+    if (!present.insert(fp).second) continue;  // both copies made the same record
     if (!r.IsAddedByHand()) {
-      auto [it, fresh] = byPage.emplace(pageKey(r), result.size());
-      if (!fresh) {
+      auto it = othersByPage.find(pageKey(r));
+      if (it != othersByPage.end()) {
         result[it->second] = r;
+        prints[it->second] = fp;
+        othersByPage.erase(it);
         continue;
       }
     }
     result.push_back(r);
+    prints.push_back(fp);
   }
   ours.Assign(std::move(result));
+  return prints;
 }
 
 void LoadAppData(Services& services, AppData& data) {
@@ -395,6 +417,8 @@ bool SaveData(Services& services, AppData& data) {
   // copy's own changes are applied to them.
   const FileIdentity now = GetFileIdentity(path);
   bool previousSound = now.Exists && now == data.Stored.File;
+  bool merged = false;
+  std::vector<uint64_t> mergedPrints;
   if (now.Exists && !(now == data.Stored.File)) {
     CColScoreFile stored;
     std::string damage;
@@ -403,7 +427,8 @@ bool SaveData(Services& services, AppData& data) {
       if (ReadHistoryFile(services, path, stored, version, damage, "CTabulonixApp::SaveData: CArchive::Serialize") ==
           ReadResult::Read) {
         std::vector<uint64_t> storedPrints = Fingerprints(stored);
-        MergeOwnChanges(data.History, data.Stored.Base, stored);
+        mergedPrints = MergeOwnChanges(data.History, data.Stored.Base, stored, storedPrints);
+        merged = true;
         // Should the write fail, the next save starts from what is on disk now.
         data.Stored = {now, std::move(storedPrints)};
         previousSound = true;
@@ -441,7 +466,7 @@ bool SaveData(Services& services, AppData& data) {
   if (const uint32_t backupError = file->BackupError())
     services.Log.Printf("%s not kept: %s\n", AppDataBackupName,
                         backupError == err::AlreadyExists ? "a folder has that name" : GetErrorText(backupError));
-  data.Stored = {GetFileIdentity(path), Fingerprints(data.History)};
+  data.Stored = {GetFileIdentity(path), merged ? std::move(mergedPrints) : Fingerprints(data.History)};
   return true;
 }
 

@@ -44,9 +44,11 @@ std::chrono::milliseconds DataLockWait();
 
 // A number that differs for records that store differently (collisions aside).
 uint64_t RecordFingerprint(const CScoreFile& record);
-// this copy's changes since stored.Base (records added, replaced, removed; an erase) applied to
-// what the file holds now; the result replaces both.
-void MergeOwnChanges(CColScoreFile& ours, const std::vector<uint64_t>& base, CColScoreFile& stored);
+// This copy's changes since base (records added, replaced, removed; an erase) applied to what
+// the file holds now (stored, with the fingerprints of its records): the result becomes ours,
+// stored is emptied. Returns the fingerprints of the result's records.
+std::vector<uint64_t> MergeOwnChanges(CColScoreFile& ours, const std::vector<uint64_t>& base, CColScoreFile& stored,
+                                      const std::vector<uint64_t>& storedPrints);
 inline constexpr const char* LegacyDataFileName = "Setup.bin";
 
 // common data folder / "Kestrova" / "Tabulonix" / "ProgramData.bin". With create the folders

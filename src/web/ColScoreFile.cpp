@@ -196,6 +196,14 @@ void CColScoreFile::Assign(std::vector<CScoreFile> records) {
   indexFlags_ &= ~IndexValid;
 }
 
+std::vector<CScoreFile> CColScoreFile::TakeRecords() {
+  std::vector<CScoreFile> records = std::move(Records);
+  Records.clear();
+  IndexClear();
+  indexFlags_ &= ~IndexValid;
+  return records;
+}
+
 void CColScoreFile::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
     ar.WriteCount(Records.size());

@@ -43,6 +43,8 @@ class CColScoreFile {
   // The records as a list, for rewriting the whole history at once (the merge of a save).
   const std::vector<CScoreFile>& RecordList() const { return Records; }
   void Assign(std::vector<CScoreFile> records);
+  // Hands the records over and leaves the history empty.
+  std::vector<CScoreFile> TakeRecords();
   // The records as a list; loading keeps what was read completely when the file ends early,
   // then raises the end-of-file error.
   virtual void Serialize(CArchive& ar);

@@ -286,6 +286,30 @@ TEST_F(AppDataTest, SavesOfTwoCopiesKeepBothCopiesChanges) {
   }
 }
 
+// A history that holds two records of one page (added before pages were unique): a repost of
+// the page by one copy replaces the record it replaced in that copy, not the other one.
+TEST_F(AppDataTest, MergeOfARepostKeepsTheOtherRecordOfThatPage) {
+  AppData start;
+  start.History.Add(Posted("a"));
+  CScoreFile twin = Posted("a");
+  twin.Hash = CSha256::Digest("twin");
+  start.History.Add(twin);
+  ASSERT_TRUE(SaveData(env_.Svc, start));
+  AppData one, two;
+  LoadAppData(env_.Svc, one);
+  LoadAppData(env_.Svc, two);
+  two.History.AddOrReplace(Posted("y"));
+  ASSERT_TRUE(SaveData(env_.Svc, two));
+  CScoreFile again = Posted("a");
+  again.Hash = CSha256::Digest("again");
+  again.Event = "Again";
+  one.History.AddOrReplace(again);
+  ASSERT_TRUE(SaveData(env_.Svc, one));
+  AppData after;
+  LoadAppData(env_.Svc, after);
+  EXPECT_EQ(Names(after.History), (std::vector<std::string>{"a.htm", "a.htm/Again", "y.htm"}));
+}
+
 // Copies saving at the same moment, many times over: no record is lost.
 TEST_F(AppDataTest, ConcurrentSavesLoseNoRecord) {
   AppData start;

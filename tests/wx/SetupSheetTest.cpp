@@ -59,7 +59,7 @@ TEST(SetupSheet, OkWithOneChangeLogsOneLineAndSavesAndUntouchedOkDoesNothing) {
   test::ScopedEnv dw("TABULONIX_DEALWRIGHT", dealwright.string());
   const auto file = env.Root() / "club.tsu";
   CShell shell;
-  ASSERT_TRUE(shell.Start(file));
+  ASSERT_TRUE(shell.Start(file, true));  // a new document its first save writes
   CSetup& setup = shell.App().Setup();
   setup.PostFilesModifiedAfter = 1700000000;
   ASSERT_TRUE(setup.PassiveFtp());

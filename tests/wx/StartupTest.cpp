@@ -37,7 +37,7 @@ TEST(Startup, OpensTheNamedSetupDocumentAndShowsTheWindow) {
   const auto file = env.Root() / "club.tsu";
   {
     CShell shell;
-    ASSERT_TRUE(shell.Start(file));
+    ASSERT_TRUE(shell.Start(file, true));  // a new document its first save writes
     ASSERT_NE(shell.Frame(), nullptr);
     EXPECT_TRUE(shell.Frame()->IsShown());
     EXPECT_EQ(shell.App().Document().GetPath(), file);

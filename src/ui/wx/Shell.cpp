@@ -80,12 +80,12 @@ bool CShell::OnStopRequest() {
   return true;
 }
 
-bool CShell::Start(const std::optional<std::filesystem::path>& setupFile) {
+bool CShell::Start(const std::optional<std::filesystem::path>& setupFile, bool create) {
   // A second request ends the program at once; the first one runs the exit step.
   WatchStopSignals(true);
   stopWatch_ = std::make_unique<CStopWatch>(*this);
   stopWatch_->Start(200);
-  if (!app_->InitData(setupFile)) return false;
+  if (!app_->InitData(setupFile, create)) return false;
   if (!CreateMainWindow()) return false;
   // The window is on screen before the check, so its message has a parent.
   if (!app_->CheckDealwright()) {

@@ -39,7 +39,8 @@ class CShell {
   // The start-up steps: upload history and the setup document (the named one, or a new one),
   // the main window shown, the Dealwright check, the data-protection test and the import
   // offer. False when the program must end (the window is gone then).
-  bool Start(const std::optional<std::filesystem::path>& setupFile);
+  // A named file that does not exist is an error naming it, unless create is set.
+  bool Start(const std::optional<std::filesystem::path>& setupFile, bool create = false);
   // Creates and shows the main window; false when it could not be made.
   bool CreateMainWindow();
   // The exit step (temporary files, logfile trim); runs once.
