@@ -63,6 +63,10 @@ std::vector<std::string> SplitWindowsCommandLine(std::string_view cmd) {
 
 std::string QuoteWindowsArgument(std::string_view arg) {
   if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string_view::npos) return std::string(arg);
+  return QuoteWindowsArgumentAlways(arg);
+}
+
+std::string QuoteWindowsArgumentAlways(std::string_view arg) {
   std::string out = "\"";
   for (size_t i = 0;; ++i) {
     size_t slashes = 0;

@@ -21,6 +21,8 @@ std::vector<std::string> SplitWindowsCommandLine(std::string_view commandLine);
 
 // Quotes one argument so that SplitWindowsCommandLine gives it back unchanged.
 std::string QuoteWindowsArgument(std::string_view argument);
+// The same, between quotes even when nothing needs them.
+std::string QuoteWindowsArgumentAlways(std::string_view argument);
 
 // The full path of a program found in the folders of PATH (an executable regular file), or an
 // empty path. A name with a '/' is returned as it is when it names an executable file.

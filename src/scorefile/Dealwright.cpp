@@ -67,32 +67,6 @@ bool GetDealwrightVersion(const std::string& program, ProductVersion& version, D
 
 namespace {
 
-// Always between quotes, as the converter's command line is written; escapes as the Windows
-// splitting rules undo them.
-std::string Quoted(std::string_view arg) {
-  std::string out = "\"";
-  for (size_t i = 0;; ++i) {
-    size_t slashes = 0;
-    while (i < arg.size() && arg[i] == '\\') {
-      ++slashes;
-      ++i;
-    }
-    if (i == arg.size()) {
-      out.append(slashes * 2, '\\');  // so the closing quote stays a quote
-      break;
-    }
-    if (arg[i] == '"') {
-      out.append(slashes * 2 + 1, '\\');
-      out += '"';
-    } else {
-      out.append(slashes, '\\');
-      out += arg[i];
-    }
-  }
-  out += '"';
-  return out;
-}
-
 // The converter takes "-x", "--x" and "/word" as switches wherever they stand.
 bool ReadsAsSwitch(std::string_view arg) {
   if (arg.size() < 2) return false;
@@ -121,7 +95,7 @@ std::string DealwrightJobProblem(const DealwrightJob& job) {
 }
 
 std::string DealwrightCommandLine(const DealwrightJob& job) {
-  auto quoted = [](const std::string& s) { return Quoted(s); };
+  auto quoted = [](const std::string& s) { return QuoteWindowsArgumentAlways(s); };
   std::string line = "\"" + job.Program + "\"";
   if (!job.HandRecordPath.empty()) line += " " + quoted(job.HandRecordPath);
   line += " /quiet /sort";
