@@ -4,12 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 #include "ClubSite.h"
+#include "PageElements.h"
 
 using namespace tx::test;
 using ::testing::Contains;
@@ -21,30 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void WriteFile(const fs::path& file, const std::string& bytes) {
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << bytes;
-}
-
-// What Python's HTML parser finds in pages: "E tag" and "A tag attribute" lines, then "T text".
-std::vector<std::string> Parsed(const std::vector<fs::path>& pages) {
-  std::string command = "/usr/bin/python3 " + std::string(TX_SOURCE_DIR) + "/tests/web/page_elements.py";
-  for (const fs::path& p : pages) command += " '" + p.string() + "'";
-  std::vector<std::string> lines;
-  if (FILE* f = popen(command.c_str(), "r")) {
-    std::string all;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) all.append(buffer, n);
-    pclose(f);
-    std::istringstream in(all);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-  }
-  return lines;
 }
 
 std::set<std::string> Elements(const std::vector<std::string>& parsed) {
@@ -82,7 +60,7 @@ TEST(HostileInput, HeaderTextIsShownLiterallyOnEveryPage) {
   const std::string event = "<script>alert(1)</script> \"Pairs\" & 'Co'";
   const std::string session = "Tuesday Evening \"<b onclick=x>\" & '";
   for (const fs::path& game : games) {
-    std::string text = ReadFile(game);
+    std::string text = TestEnv::ReadFile(game);
     // The header keys up to the date: event, session and section.
     ASSERT_EQ(text.rfind("EVENT>", 0), 0u);
     size_t date = text.find("|DATE>");
@@ -99,17 +77,17 @@ TEST(HostileInput, HeaderTextIsShownLiterallyOnEveryPage) {
     if (f.rfind("index", 0) == 0 && f != "index-template.htm") indexPages.push_back(site.Site() / f);
   ASSERT_EQ(indexPages.size(), 3u) << "main, month and by-month pages";
 
-  const std::set<std::string> templ = Elements(Parsed({site.Site() / "index-template.htm"}));
+  const std::set<std::string> templ = Elements(PageElements({site.Site() / "index-template.htm"}));
   // The table the program writes: rows, cells, links (with a type for hand records), small, em.
   std::set<std::string> allowed = templ;
   allowed.insert({"E tbody", "E tr", "E td", "E a", "A a href", "A a type", "E small", "E em"});
   for (const fs::path& page : indexPages) {
-    std::vector<std::string> parsed = Parsed({page});
+    std::vector<std::string> parsed = PageElements({page});
     for (const std::string& e : Elements(parsed)) EXPECT_TRUE(allowed.count(e)) << page << ": " << e;
   }
   // The main page and the month page show the texts as they stand.
   for (const fs::path& page : {indexPages[0], indexPages[1]}) {
-    const std::string shown = Text(Parsed({page}));
+    const std::string shown = Text(PageElements({page}));
     if (shown.find("alert") == std::string::npos) continue;  // the by-month page lists no results
     // The session shows as the day read from it.
     EXPECT_THAT(shown, HasSubstr("WednesdayA" + event)) << page;
@@ -121,7 +99,7 @@ TEST(HostileInput, HeaderTextIsShownLiterallyOnEveryPage) {
   ASSERT_EQ(results.size(), 2u);
   for (const std::string& name : results) {
     const fs::path page = site.Site() / site.ResultsDir() / name;
-    for (const std::string& e : Elements(Parsed({page}))) {
+    for (const std::string& e : Elements(PageElements({page}))) {
       EXPECT_NE(e, "E script") << page;
       EXPECT_THAT(e, Not(HasSubstr("onclick"))) << page;
     }

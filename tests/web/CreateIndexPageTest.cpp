@@ -1,12 +1,11 @@
 #include "web/CreateIndexPage.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "IndexTestSupport.h"
+#include "PageElements.h"
 #include "platform/Errors.h"
 
 using namespace tx;
@@ -259,27 +258,6 @@ TEST(CreateIndexPage, Failures) {
   }
 }
 
-namespace {
-
-// What Python's HTML parser finds in pages (tests/web/page_elements.py): element and attribute
-// lines, then the text.
-std::vector<std::string> ParsedPage(const std::vector<fs::path>& pages) {
-  std::string command = "/usr/bin/python3 " + std::string(TX_SOURCE_DIR) + "/tests/web/page_elements.py";
-  for (const fs::path& p : pages) command += " '" + p.string() + "'";
-  std::vector<std::string> lines;
-  if (FILE* f = popen(command.c_str(), "r")) {
-    std::string all;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) all.append(buffer, n);
-    pclose(f);
-    std::istringstream in(all);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-  }
-  return lines;
-}
-
-}  // namespace
-
 TEST(CreateIndexPage, TextFromScoreFilesAndListingsIsShownNotObeyed) {
   IndexFixture f;
   f.Template = kTemplate;
@@ -305,7 +283,7 @@ TEST(CreateIndexPage, TextFromScoreFilesAndListingsIsShownNotObeyed) {
 
   std::vector<fs::path> pages;
   for (const CIndexPage& p : f.Index.IndexPages) pages.push_back(f.Staging / p.FileName);
-  std::vector<std::string> found = ParsedPage(pages);
+  std::vector<std::string> found = tx::test::PageElements(pages);
   ASSERT_FALSE(found.empty());
   const std::string text = found.back();
   found.pop_back();
