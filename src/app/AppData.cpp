@@ -121,13 +121,7 @@ ReadResult ReadHistoryFile(Services& services, const fs::path& path, CColScoreFi
 
 // Takes the data file's lock, saying on the status line when another copy holds it.
 uint32_t LockData(Services& services, CFileLock& lock, const fs::path& dataFile, CFileLock::Mode mode) {
-  bool told = false;
-  const uint32_t code = lock.LockWithin(LockPath(dataFile), mode, g_lockWait, [&] {
-    if (!told) services.Status.SendStatus(DataLockWaitText);
-    told = true;
-  });
-  if (told) services.Status.SendStatus("");
-  return code;
+  return LockSayingWhy(services, lock, LockPath(dataFile), mode, g_lockWait, DataLockWaitText);
 }
 
 std::vector<uint64_t> Fingerprints(const CColScoreFile& history) {
@@ -176,6 +170,34 @@ bool ReadBackup(Services& services, const fs::path& dataFile, CColScoreFile& his
   }
 }
 
+// Makes the last good copy this copy's history and puts it back on disk at once, unless another
+// copy has saved a history meanwhile.
+void RestoreBackup(Services& services, AppData& data, const fs::path& path, const fs::path& backup,
+                   CColScoreFile good, int goodVersion) {
+  data.History = std::move(good);
+  data.SetupState.ScoreFileRecordVersion = goodVersion;
+  CFileLock restore;
+  LockData(services, restore, path, CFileLock::Mode::Exclusive);
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(path, ec))) fs::copy_file(backup, path, ec);
+  if (ec) services.Log.Printf("Restoring %s failed: %s\n", backup.string(), ec.message());
+  else services.Log.Printf("Upload history restored from %s\n", backup.string());
+  data.Stored = {GetFileIdentity(path), Fingerprints(data.History)};
+  if (!data.Stored.File.Exists || ec) return;
+  // The copy restored is what is on disk now; anything else there is merged at the next save.
+  CColScoreFile onDisk;
+  std::string why;
+  int version = 0;
+  try {
+    if (ReadHistoryFile(services, path, onDisk, version, why, "CTabulonixApp::LoadAppData: CArchive::Serialize") ==
+        ReadResult::Read) {
+      data.Stored.Base = Fingerprints(onDisk);
+      data.History = std::move(onDisk);
+    }
+  } catch (const CException&) {
+  }
+}
+
 }  // namespace
 
 fs::path GetAppDataPath(bool create, uint32_t& error) {
@@ -205,6 +227,17 @@ void MergeLegacyHistory(CSetup& setup, CColScoreFile& history) {
   for (const CScoreFile& record : setup.LegacyHistoryList)
     if (!history.Lookup(record)) history.Add(record);
   setup.LegacyHistoryList.clear();
+}
+
+uint32_t LockSayingWhy(Services& services, CFileLock& lock, const fs::path& file, CFileLock::Mode mode,
+                       std::chrono::milliseconds wait, const std::string& waitText, bool ofFileItself) {
+  bool told = false;
+  const uint32_t code = lock.LockWithin(file, mode, wait, [&] {
+    if (!told) services.Status.SendStatus(waitText);
+    told = true;
+  }, ofFileItself);
+  if (told) services.Status.SendStatus("");
+  return code;
 }
 
 void SetDataLockWait(std::chrono::milliseconds wait) { g_lockWait = wait; }
@@ -356,27 +389,7 @@ void LoadAppData(Services& services, AppData& data) {
                          FormatLocalTime(GetFileIdentity(backup).ModifiedNs / 1000000000, "%c"),
                          int(data.History.GetCount()));
     if (ShowMessage(services, text, MbIcon::Warning, MbButtons::YesNo, 0) == MbAnswer::Yes) {
-      data.History = good;
-      data.SetupState.ScoreFileRecordVersion = goodVersion;
-      CFileLock restore;
-      LockData(services, restore, path, CFileLock::Mode::Exclusive);
-      // Put back on disk at once, unless another copy has saved a history meanwhile.
-      if (!fs::exists(fs::symlink_status(path, ec))) fs::copy_file(backup, path, ec);
-      if (ec) services.Log.Printf("Restoring %s failed: %s\n", backup.string(), ec.message());
-      else services.Log.Printf("Upload history restored from %s\n", backup.string());
-      data.Stored = {GetFileIdentity(path), Fingerprints(data.History)};
-      if (data.Stored.File.Exists && !ec) {
-        // The copy restored is what is on disk now; anything else there is merged at the next save.
-        CColScoreFile onDisk;
-        std::string why;
-        int v = 0;
-        try {
-          if (ReadHistoryFile(services, path, onDisk, v, why, "CTabulonixApp::LoadAppData: CArchive::Serialize") ==
-              ReadResult::Read)
-            data.History = onDisk, data.Stored.Base = Fingerprints(onDisk);
-        } catch (const CException&) {
-        }
-      }
+      RestoreBackup(services, data, path, backup, std::move(good), goodVersion);
       return;
     }
   } else {

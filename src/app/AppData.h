@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/FileUtil.h"
@@ -41,6 +42,11 @@ inline constexpr const char* DataLockWaitText =
 // How long a load or save waits for another copy's save (tests shorten it).
 void SetDataLockWait(std::chrono::milliseconds wait);
 std::chrono::milliseconds DataLockWait();
+
+// Takes a lock of file, waiting at most wait; while another copy holds it the status line says
+// waitText. The result is CFileLock::LockWithin's.
+uint32_t LockSayingWhy(Services& services, CFileLock& lock, const std::filesystem::path& file, CFileLock::Mode mode,
+                       std::chrono::milliseconds wait, const std::string& waitText, bool ofFileItself = false);
 
 // A number that differs for records that store differently (collisions aside).
 uint64_t RecordFingerprint(const CScoreFile& record);

@@ -237,12 +237,9 @@ void CSetupDocument::Write(const fs::path& path) {
   std::error_code ec;
   const bool sameDocument = !path_.empty() && fs::exists(path, ec) && fs::equivalent(path, path_, ec);
   if (sameDocument) {
-    bool told = false;
-    const uint32_t code = lock.LockWithin(path, CFileLock::Mode::Exclusive, DocumentLockWait, [&] {
-      if (!told) services_.Status.SendStatus(fmt::sprintf("Waiting for another copy of Tabulonix to finish saving %s...", path.filename().string()));
-      told = true;
-    }, true);
-    if (told) services_.Status.SendStatus("");
+    const uint32_t code = LockSayingWhy(
+        services_, lock, path, CFileLock::Mode::Exclusive, DocumentLockWait,
+        fmt::sprintf("Waiting for another copy of Tabulonix to finish saving %s...", path.filename().string()), true);
     if (code == err::LockViolation) throw CFileException(err::SharingViolation, path.string());
     const FileIdentity now = GetFileIdentity(path);
     if (now.Exists && !(now == baseFile_)) {
