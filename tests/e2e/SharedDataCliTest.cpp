@@ -58,11 +58,6 @@ SecondClub MakeSecondFolder(ClubSite& site, const std::string& first, const std:
   return club;
 }
 
-std::vector<std::string> Sorted(std::vector<std::string> v) {
-  std::sort(v.begin(), v.end());
-  return v;
-}
-
 }  // namespace
 
 // Two posting runs on two score folders that share one data folder, started together, again
@@ -120,8 +115,10 @@ TEST(SharedData, HistoryAddAndSetupChangeDuringAPost) {
   // The index the post published lists its three pages, so its entries were not dropped.
   CliResult index = site.Run({"create-index"});
   EXPECT_EQ(index.Status, 0) << index.Err;
-  for (const std::string& page : site.HistoryPages())
-    if (!page.empty()) EXPECT_THAT(site.ReadWebFile("index.htm") + site.LogText(), HasSubstr(page.substr(0, 8)));
+  for (const std::string& page : site.HistoryPages()) {
+    if (page.empty()) continue;
+    EXPECT_THAT(site.ReadWebFile("index.htm") + site.LogText(), HasSubstr(page.substr(0, 8)));
+  }
 }
 
 // A zero-filled, a cut and a junk-extended history: reported, set aside, the last good copy

@@ -50,7 +50,9 @@ TEST(FtpListing, ParsesUnixAndDosLinesKeepingNamesAsListed) {
   for (const Case& c : cases) {
     std::vector<FtpFileInfo> got = ParseFtpListing(c.line);
     EXPECT_EQ(Names(got), c.names) << c.line;
-    if (!got.empty()) EXPECT_EQ(got[0].Size, c.size) << c.line;
+    if (!got.empty()) {
+      EXPECT_EQ(got[0].Size, c.size) << c.line;
+    }
   }
   std::vector<std::string> odd;
   ParseFtpListing("total 3\r\ngarbage here\r\n\r\n", &odd);
