@@ -26,7 +26,19 @@ class IFtpUploader {
   virtual bool SetCurrentDirectory(const std::string& directory) = 0;
   virtual bool UploadFile(const std::string& localPath, const std::string& remoteName) = 0;
   virtual bool RemoveFile(const std::string& remoteName) = 0;
+  // Discards what is staged and closes the connection.
   virtual void Disconnect() = 0;
+  // Stores a file under a temporary name until CommitStaged renames every staged file over
+  // its remote name; until then the old files stay as they are.
+  virtual bool StageFile(const std::string& localPath, const std::string& remoteName) {
+    return UploadFile(localPath, remoteName);
+  }
+  virtual bool CommitStaged() { return true; }
+  // Removes a remote folder with its files; true when it is gone.
+  virtual bool RemoveFolder(const std::string& remoteName) {
+    (void)remoteName;
+    return false;
+  }
 };
 
 // One form field: its name and the value's bytes; files also carry their name. Text values

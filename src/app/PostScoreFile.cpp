@@ -128,32 +128,61 @@ OperationResult UploadToWebsite(CPostContext& ctx, CScoreFile& record, IFtpUploa
   std::optional<CScoreFile> earlier;
   if (CScoreFile* entry = FindIndexEntry(ctx.Setup.IndexData, pageName)) earlier = *entry;
 
-  if (!UploadPage(worker, templ.StagingPath, record.HtmlPath, pageName)) return fail();
-  svc.Log.Printf("Uploaded results web page=[%s]->[%s]\n", templ.StagingPath, pageName);
-
-  if (earlier) {
-    // Index data may come from a server's listing: only files inside the score file folder go.
-    auto remove = [&](const std::string& name) {
-      if (IsPlainRelativePath(name))
-        worker.RemoveFile(name);
-      else
-        svc.Log.Printf("Remove=[%s] refused: not a file inside the score file folder\n", PrintableName(name));
-    };
-    if (!earlier->WebPageName.empty() && !EqualsNoCase(earlier->WebPageName, pageName)) remove(earlier->WebPageName);
-    if (earlier->IsPdfUploaded()) remove(earlier->GetRelatedName(".pdf"));
-    if (earlier->IsHandRecordUploaded() && !earlier->HandRecordPath.empty()) remove(earlier->GetHandRecordUploadName());
-  }
+  // Every file goes up under a temporary name first; only when all have arrived are they
+  // renamed over the old ones, the page last, so a failure or a cancel leaves the page that
+  // was live and its files as they were.
+  std::string pdfRemote, handRemote;
   if (ctx.Setup.LinkPdfHandRecords() && !record.PdfPath.empty()) {
-    std::string remote = record.GetRelatedName(".pdf");
-    if (!worker.UploadFile(record.PdfPath, remote)) return fail();
-    record.SetPdfUploaded(true);
-    svc.Log.Printf("Uploaded PDF hand record file=[%s]->[%s]\n", record.PdfPath, remote);
+    pdfRemote = record.GetRelatedName(".pdf");
+    if (!worker.StageFile(record.PdfPath, pdfRemote)) return fail();
   }
   if (!record.HandRecordPath.empty()) {
-    std::string remote = record.GetHandRecordUploadName();
-    if (!worker.UploadFile(record.HandRecordPath, remote)) return fail();
+    handRemote = record.GetHandRecordUploadName();
+    if (!worker.StageFile(record.HandRecordPath, handRemote)) return fail();
+  }
+  if (!UploadPage(worker, templ.StagingPath, record.HtmlPath, pageName)) return fail();
+  if (!worker.CommitStaged()) return fail();
+  svc.Log.Printf("Uploaded results web page=[%s]->[%s]\n", templ.StagingPath, pageName);
+  if (!pdfRemote.empty()) {
+    record.SetPdfUploaded(true);
+    svc.Log.Printf("Uploaded PDF hand record file=[%s]->[%s]\n", record.PdfPath, pdfRemote);
+  }
+  if (!handRemote.empty()) {
     record.SetHandRecordUploaded(true);
-    svc.Log.Printf("Uploaded computer hand record file=[%s]->[%s]\n", record.HandRecordPath, remote);
+    svc.Log.Printf("Uploaded computer hand record file=[%s]->[%s]\n", record.HandRecordPath, handRemote);
+  }
+
+  // What the new page superseded goes only now (failures are only logged). A name the new
+  // posting stored again is its new file and stays.
+  if (earlier) {
+    auto sameRemote = [](const std::string& a, const std::string& b) {
+      std::string x = a, y = b;
+      std::replace(x.begin(), x.end(), '\\', '/');
+      std::replace(y.begin(), y.end(), '\\', '/');
+      return EqualsNoCase(x, y);
+    };
+    auto stored = [&](const std::string& name) {
+      return sameRemote(name, pageName) || (!pdfRemote.empty() && sameRemote(name, pdfRemote)) ||
+             (!handRemote.empty() && sameRemote(name, handRemote));
+    };
+    // Index data may come from a server's listing: only files inside the score file folder go.
+    auto remove = [&](const std::string& name, bool folder) {
+      if (!IsPlainRelativePath(name))
+        svc.Log.Printf("Remove=[%s] refused: not a file inside the score file folder\n", PrintableName(name));
+      else if (folder)
+        worker.RemoveFolder(name);
+      else
+        worker.RemoveFile(name);
+    };
+    if (!earlier->WebPageName.empty() && !stored(earlier->WebPageName)) {
+      remove(earlier->WebPageName, false);
+      std::string folder = WithoutExtension(earlier->WebPageName) + "_files";
+      if (!sameRemote(folder, WithoutExtension(pageName) + "_files")) remove(folder, true);
+    }
+    if (earlier->IsPdfUploaded() && !stored(earlier->GetRelatedName(".pdf"))) remove(earlier->GetRelatedName(".pdf"), false);
+    if (earlier->IsHandRecordUploaded() && !earlier->HandRecordPath.empty() &&
+        !stored(earlier->GetHandRecordUploadName()))
+      remove(earlier->GetHandRecordUploadName(), false);
   }
   worker.Disconnect();
   ctx.Index.MarkMonthChanged(record);
@@ -178,18 +207,18 @@ void AppendUrlPath(std::string& url, std::string_view component) {
 
 int UploadPage(IFtpUploader& worker, const std::string& localPage, const std::string& htmlPath,
                const std::string& remoteName) {
-  if (!worker.UploadFile(localPage, remoteName)) return 0;
+  // The companion files are staged before the page, so they are in place when it appears.
   std::string extension = ExtensionOf(htmlPath);
-  if (!EqualsNoCase(extension, ".htm") && !EqualsNoCase(extension, ".html")) return 1;
   fs::path folder = fs::path(WithoutExtension(htmlPath) + "_files");
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) return 1;
-  std::string remoteFolder = WithoutExtension(remoteName) + "_files";
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-    if (entry.is_directory(ec)) continue;
-    if (!worker.UploadFile(entry.path().string(), remoteFolder + "\\" + entry.path().filename().string())) return 0;
+  if ((EqualsNoCase(extension, ".htm") || EqualsNoCase(extension, ".html")) && fs::is_directory(folder, ec)) {
+    std::string remoteFolder = WithoutExtension(remoteName) + "_files";
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+      if (entry.is_directory(ec)) continue;
+      if (!worker.StageFile(entry.path().string(), remoteFolder + "\\" + entry.path().filename().string())) return 0;
+    }
   }
-  return 1;
+  return worker.StageFile(localPage, remoteName) ? 1 : 0;
 }
 
 OperationResult PostScoreFile(CPostContext& ctx, CScoreFile& record, IFtpUploader& worker,

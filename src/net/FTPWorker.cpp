@@ -27,7 +27,10 @@ CFTPWorker::CFTPWorker(Services& services, FtpSettings settings, CTBSession* ses
   endpoint_ = ParseFtpServer(settings_.FtpServer);
 }
 
-CFTPWorker::~CFTPWorker() { CloseHandle(); }
+CFTPWorker::~CFTPWorker() {
+  DiscardStaged();
+  CloseHandle();
+}
 
 void CFTPWorker::Status(const std::string& text) { services_.Status.SendStatus(text); }
 
@@ -36,12 +39,16 @@ void CFTPWorker::CloseHandle() {
   handle_ = nullptr;
   curl_slist_free_all(quoteList_);
   curl_slist_free_all(prequoteList_);
-  quoteList_ = prequoteList_ = nullptr;
+  curl_slist_free_all(postquoteList_);
+  quoteList_ = prequoteList_ = postquoteList_ = nullptr;
   cwd_ = {};
   entryPath_ = "/";
 }
 
-void CFTPWorker::Disconnect() { CloseHandle(); }
+void CFTPWorker::Disconnect() {
+  DiscardStaged();
+  CloseHandle();
+}
 
 std::string CFTPWorker::CurrentDirectory() const { return ServerPath(cwd_); }
 
@@ -168,18 +175,24 @@ void CFTPWorker::ResetOperation() {
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 1L);
   curl_easy_setopt(h, CURLOPT_DIRLISTONLY, 0L);
   curl_easy_setopt(h, CURLOPT_URL, DirUrl(Path{}).c_str());
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, nullptr);
+  curl_easy_setopt(h, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_NONE));
   quote_.clear();
   prequote_.clear();
+  postquote_.clear();
 }
 
 CURLcode CFTPWorker::Perform() {
   curl_slist_free_all(quoteList_);
   curl_slist_free_all(prequoteList_);
-  quoteList_ = prequoteList_ = nullptr;
+  curl_slist_free_all(postquoteList_);
+  quoteList_ = prequoteList_ = postquoteList_ = nullptr;
   for (const auto& q : quote_) quoteList_ = curl_slist_append(quoteList_, q.c_str());
   for (const auto& q : prequote_) prequoteList_ = curl_slist_append(prequoteList_, q.c_str());
+  for (const auto& q : postquote_) postquoteList_ = curl_slist_append(postquoteList_, q.c_str());
   curl_easy_setopt(handle_, CURLOPT_QUOTE, quoteList_);
   curl_easy_setopt(handle_, CURLOPT_PREQUOTE, prequoteList_);
+  curl_easy_setopt(handle_, CURLOPT_POSTQUOTE, postquoteList_);
   errorBuffer_[0] = 0;
   CStatusChannel& status = services_.Status;
   if (!status.OnUiThread()) return curl_easy_perform(handle_);

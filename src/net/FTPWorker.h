@@ -38,8 +38,26 @@ class CFTPWorker {
   int Login();
   // 1 or 0; remote separators may be "\" or "/", relative paths start at the current directory.
   int SetCurrentDirectory(std::string_view directory);
-  // Makes the missing directory levels, replaces the remote file, puts the local file (binary).
+  // Suffix of the name a file is stored under until it has arrived whole; such files that a
+  // killed run left behind are removed by the next upload into their folder.
+  static constexpr std::string_view kPartSuffix = ".tabulonix-part";
+
+  // Puts the local file (binary) under a temporary name in the remote file's folder, making
+  // missing folders, then renames it over the remote file: the old file stays whole until the
+  // new one has arrived. On failure the old file is untouched and the temporary one removed.
   int UploadFile(const std::string& localPath, std::string_view remotePath);
+  // The same without the rename: the file waits under its temporary name for CommitStaged,
+  // so a set of files replaces the old set only once every one of them has arrived.
+  int StageFile(const std::string& localPath, std::string_view remotePath);
+  // Renames every staged file over its remote name, in the order staged; 1 when all were
+  // renamed. What could not be renamed is removed (reported).
+  int CommitStaged();
+  // Removes the staged files' temporary copies (also done by Disconnect and the destructor).
+  void DiscardStaged();
+  bool HasStaged() const { return !staged_.empty(); }
+  // Removes the files of a remote folder (not its subfolders) and then the folder; 1 when the
+  // folder is gone or was never there. Failures are only logged.
+  int RemoveFolder(std::string_view remotePath);
   // 1 or 0; writes "Remove=[%s] status=[0x%08X]" to the logfile.
   int RemoveFile(std::string_view remotePath);
   void Disconnect();
@@ -86,6 +104,24 @@ class CFTPWorker {
   size_t Mark() const { return trace_.Exchanges().size(); }
   int VerifyDirectory(const Path& dir);
   bool DeleteQuietly(const Path& file);
+  // Stores the file under its temporary name; with rename, renames it over the target in the
+  // same transfer. 1 or 0 (reported, temporary copy removed).
+  int PutFile(const std::string& localPath, std::string_view remotePath, bool rename);
+  // Names in dir (NLST); false when it could not be listed.
+  bool ListNames(const Path& dir, std::vector<std::string>& names);
+  // Renames in dir each (temporary, final) pair; a server that will not rename over an
+  // existing file gets the old one deleted right before (at once with deleteFirst). The pairs
+  // that failed remain.
+  void RenameOver(const Path& dir, std::vector<std::pair<std::string, std::string>>& pairs, bool deleteFirst = false);
+  static std::string PartName(const std::string& name) { return name + std::string(kPartSuffix); }
+
+  struct Staged {
+    Path Dir;
+    std::string Temp, Final;
+  };
+  std::vector<Staged> staged_;
+  // Folders whose leftover temporary files this worker has already removed (server paths).
+  std::vector<std::string> swept_;
   void Status(const std::string& text);
 
   Services& services_;
@@ -99,9 +135,10 @@ class CFTPWorker {
   std::string entryPath_ = "/";
   Path cwd_;
   CCertificateCheck tls_;  // FTPS: trust store, host name and the fingerprint the user trusted
-  std::vector<std::string> quote_, prequote_;
+  std::vector<std::string> quote_, prequote_, postquote_;
   struct curl_slist* quoteList_ = nullptr;
   struct curl_slist* prequoteList_ = nullptr;
+  struct curl_slist* postquoteList_ = nullptr;
 };
 
 }  // namespace tx

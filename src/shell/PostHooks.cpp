@@ -33,6 +33,11 @@ class CFtpUploader : public IFtpUploader {
   }
   bool RemoveFile(const std::string& remoteName) override { return worker_.RemoveFile(remoteName) != 0; }
   void Disconnect() override { worker_.Disconnect(); }
+  bool StageFile(const std::string& localPath, const std::string& remoteName) override {
+    return worker_.StageFile(localPath, remoteName) != 0;
+  }
+  bool CommitStaged() override { return worker_.CommitStaged() != 0; }
+  bool RemoveFolder(const std::string& remoteName) override { return worker_.RemoveFolder(remoteName) != 0; }
 
  private:
   CFTPWorker worker_;
@@ -131,6 +136,11 @@ CPostHooks MakeRealPostHooks(Services& services, AppData& data, CPostingState& p
   };
   templ.Identify = [&services](CScoreFile& record, std::string& pageName) {
     return int(Identify(record, services, true, &pageName));
+  };
+  templ.AskReplacePage = [&services](CScoreFile&, const std::string& message) {
+    // No is the default: a page that holds another file's results is not lost by a keypress.
+    MbAnswer answer = services.Ui.MessageBox(message, MbIcon::Warning, MbButtons::YesNoCancel, 1);
+    return answer == MbAnswer::Yes ? 0 : answer == MbAnswer::Cancel ? 2 : 1;
   };
   templ.WriteResults = [](CScoreFile& record, CStagingFile& page) {
     CStagingResultsWriter writer(page);

@@ -64,12 +64,15 @@ TEST(DuplicateQuestion, RepostAsksAndYesToAllHoldsForTheRun) {
     EXPECT_EQ(CountLines(log, "posted previously to a web page"), c.questions) << r.Err;
     const std::vector<std::string> commands = site.FtpCommands();
     const long pages = std::count_if(commands.begin(), commands.end(), [](const std::string& s) {
-      return s == "STOR 20261130ena.htm" || s == "STOR 20261201enlma.htm" || s == "STOR 20261202a750a.htm";
+      return s == "STOR 20261130ena.htm.tabulonix-part" || s == "STOR 20261201enlma.htm.tabulonix-part" ||
+             s == "STOR 20261202a750a.htm.tabulonix-part";
     });
     EXPECT_EQ(pages, c.posted) << r.Err;
     EXPECT_EQ(site.History().GetCount(), 3u);
     if (c.status == 2) {
-      EXPECT_THAT(r.Err, Not(HasSubstr("Post Games")));
+      // A cancel ends the run with what was and was not posted, and no index work.
+      EXPECT_THAT(r.Err, HasSubstr("Post Games canceled: "));
+      EXPECT_THAT(r.Err, Not(HasSubstr("Indexing")));
     }
   }
 }

@@ -38,11 +38,18 @@ std::string ReadFile(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The STOR commands received, in order, by file name.
+// The STOR commands received, in order, by the file name they were stored for (files go up
+// under a temporary name and are renamed).
 std::vector<std::string> Stored(const std::vector<std::string>& commands) {
+  const std::string part = ".tabulonix-part";
   std::vector<std::string> names;
-  for (const std::string& c : commands)
-    if (c.rfind("STOR ", 0) == 0) names.push_back(fs::path(c.substr(5)).filename().string());
+  for (const std::string& c : commands) {
+    if (c.rfind("STOR ", 0) != 0) continue;
+    std::string name = fs::path(c.substr(5)).filename().string();
+    if (name.size() > part.size() && name.compare(name.size() - part.size(), part.size(), part) == 0)
+      name.resize(name.size() - part.size());
+    names.push_back(name);
+  }
   return names;
 }
 
@@ -199,7 +206,7 @@ TEST(IndexCli, PostingPublishesOnlyTheChangedMonth) {
   // The second page refused: the first is up, the rest is not, and the publication is not on
   // record as done.
   site.Ftp().ClearLog();
-  site.Ftp().SetFaults({.refuse = {"STOR index202612.htm"}});
+  site.Ftp().SetFaults({.refuse = {"STOR index202612.htm*"}});
   site.AddGames("2026-12-01", "2026-12-01");
   const std::string before = SetupValue(site, "LastPublishTime");
   CliResult failed = site.Run({"post"});

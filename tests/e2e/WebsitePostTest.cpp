@@ -93,7 +93,7 @@ TEST(WebsitePost, ThreeFilesWithAndWithoutSubdirectories) {
 }
 
 TEST(WebsitePost, SecondOfThreeRefusedByTheServer) {
-  ClubSite site({.faults = {.refuse = {"STOR " + kPages[1]}}});
+  ClubSite site({.faults = {.refuse = {"STOR " + kPages[1] + "*"}}});
   site.AddGames(kFirst, kLast);
   CliResult r = site.Run({"post"});
   EXPECT_EQ(r.Status, 1) << r.Err;
@@ -107,8 +107,8 @@ TEST(WebsitePost, SecondOfThreeRefusedByTheServer) {
 }
 
 // A later posting of the same page takes the place of the earlier one's files on the server:
-// the old PDF and hand records go before the new ones are sent, and a page that moved (here
-// into year and month folders) leaves no copy at its old place.
+// the new PDF is renamed over the old one once it has arrived (never deleted first), and a page
+// that moved (here into year and month folders) leaves no copy at its old place.
 TEST(WebsitePost, RepostReplacesTheEarlierPostingsFiles) {
   ClubSite site;
   const auto games = site.AddGames("2026-12-01", "2026-12-01");
@@ -117,15 +117,16 @@ TEST(WebsitePost, RepostReplacesTheEarlierPostingsFiles) {
   ASSERT_EQ(site.Run({"post"}).Status, 0);
   ASSERT_THAT(site.ResultFiles(), IsSupersetOf({page, base + ".pdf", base + ".pbn"}));
 
-  // Same page again: the old PDF is deleted before the new one is stored.
+  // Same page again: the new PDF replaces the old by a rename, without a delete.
   site.Ftp().ClearLog();
   CliResult again = site.Run({"--post-anyway=yes", "post", games[0].string()});
   ASSERT_EQ(again.Status, 0) << again.Err;
   std::vector<std::string> commands = site.FtpCommands();
-  const long dele = IndexOf(commands, "DELE " + base + ".pdf");
-  const long stor = IndexOf(commands, "STOR " + base + ".pdf");
-  EXPECT_GE(dele, 0);
-  EXPECT_GT(stor, dele);
+  const long stor = IndexOf(commands, "STOR " + base + ".pdf.tabulonix-part");
+  const long rnto = IndexOf(commands, "RNTO " + base + ".pdf");
+  EXPECT_GE(stor, 0);
+  EXPECT_GT(rnto, stor);
+  EXPECT_EQ(IndexOf(commands, "DELE " + base + ".pdf"), -1);
   EXPECT_THAT(site.ResultFiles(), IsSupersetOf({page, base + ".pdf", base + ".pbn"}));
   EXPECT_EQ(site.History().GetCount(), 1u);
 

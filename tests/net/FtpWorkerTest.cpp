@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -118,17 +119,22 @@ TEST_F(FtpWorkerTest, MissingDirectoryLeavesNoConnectionAndNextUploadLogsInAgain
 
 class FtpModeTest : public FtpWorkerTest, public testing::WithParamInterface<bool> {};
 
-TEST_P(FtpModeTest, UploadMakesEachLevelThenReplaces) {
+TEST_P(FtpModeTest, UploadMakesEachLevelThenRenamesOver) {
   CFTPWorker w(env.Svc, Settings({}, GetParam()));
   ASSERT_EQ(w.Login(), 1);
   ftp.ClearLog();
   EXPECT_EQ(w.UploadFile(Local("page.htm", "one").string(), "y\\m\\page.htm"), 1);
   EXPECT_EQ(Remote("y/m/page.htm"), "one");
-  EXPECT_THAT(Verbs(ftp.Commands(), {"MKD", "DELE", "STOR"}),
-              ElementsAre("MKD /y", "MKD /y/m", "DELE page.htm", "STOR page.htm"));
-  // The second time the levels exist and the old file goes first.
+  EXPECT_THAT(Verbs(ftp.Commands(), {"MKD", "DELE", "STOR", "RNFR", "RNTO"}),
+              ElementsAre("MKD y", "MKD m", "STOR page.htm.tabulonix-part", "RNFR page.htm.tabulonix-part",
+                          "RNTO page.htm"));
+  // The second time the levels exist and the new file is renamed over the old one: no MKD,
+  // no DELE, and the old file was whole until the rename.
+  ftp.ClearLog();
   EXPECT_EQ(w.UploadFile(Local("page.htm", "two, longer").string(), "y/m/page.htm"), 1);
   EXPECT_EQ(Remote("y/m/page.htm"), "two, longer");
+  EXPECT_THAT(Verbs(ftp.Commands(), {"MKD", "DELE", "NLST"}), ElementsAre());
+  EXPECT_FALSE(fs::exists(ftp.Root() / "y/m/page.htm.tabulonix-part"));
 
   ftp.ClearLog();
   std::string big(300000, 'x');
@@ -171,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, FtpModeTest, testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Passive" : "Active"; });
 
 TEST_F(FtpWorkerTest, RefusedPutIsReported) {
-  ftp.SetFaults({.refuse = {"STOR page.htm"}});
+  ftp.SetFaults({.refuse = {"STOR page.htm*"}});
+  std::ofstream(ftp.Root() / "page.htm") << "live";
   CFTPWorker w(env.Svc, Settings());
   EXPECT_EQ(w.UploadFile(Local("page.htm", "x").string(), "page.htm"), 0);
   ASSERT_EQ(env.Ui.BoxCount(), 1u);
@@ -180,21 +187,88 @@ TEST_F(FtpWorkerTest, RefusedPutIsReported) {
   EXPECT_THAT(env.LogLines(), AllOf(Contains("Operation=[CFTPWorker::UploadFile: CFtpConnection::PutFile]"),
                                     Contains(HasSubstr("Error(12003)=[550"))));
   EXPECT_EQ(env.Status.BusyCount(), 0);
+  EXPECT_EQ(Remote("page.htm"), "live");
 }
 
-TEST_F(FtpWorkerTest, DroppedUploadRemovesPartialFileAndWorkerRecovers) {
+TEST_F(FtpWorkerTest, DroppedUploadLeavesTheOldFileAndWorkerRecovers) {
   std::string big(200000, 'b');
+  fs::create_directories(ftp.Root() / "d");
+  std::ofstream(ftp.Root() / "d/big.pdf") << "old pdf";
   ftp.SetFaults({.dropStorAfter = 20000});
   CFTPWorker w(env.Svc, Settings());
   ASSERT_EQ(w.Login(), 1);
   EXPECT_EQ(w.UploadFile(Local("big.pdf", big).string(), "d/big.pdf"), 0);
   EXPECT_EQ(env.Ui.BoxCount(), 1u);
-  EXPECT_FALSE(fs::exists(ftp.Root() / "d/big.pdf"));
+  EXPECT_EQ(Remote("d/big.pdf"), "old pdf");
+  EXPECT_FALSE(fs::exists(ftp.Root() / "d/big.pdf.tabulonix-part"));
 
   ftp.SetFaults({});
   EXPECT_EQ(w.UploadFile(Local("big.pdf", big).string(), "d/big.pdf"), 1);
   EXPECT_EQ(Remote("d/big.pdf"), big);
   EXPECT_EQ(env.Ui.BoxCount(), 1u);
+}
+
+// Staged files replace the old ones only at the commit, all together; a discard leaves the old
+// ones and no temporary file. The first upload into a folder removes what a killed run left.
+TEST_F(FtpWorkerTest, StagedFilesReplaceTogetherOrNotAtAll) {
+  fs::create_directories(ftp.Root() / "r");
+  std::ofstream(ftp.Root() / "r/p.htm") << "old page";
+  std::ofstream(ftp.Root() / "r/p.pdf") << "old pdf";
+  std::ofstream(ftp.Root() / "r/q.htm.tabulonix-part") << "left by a killed run";
+  CFTPWorker w(env.Svc, Settings());
+  ASSERT_EQ(w.Login(), 1);
+  EXPECT_EQ(w.StageFile(Local("p.pdf", "new pdf").string(), "r/p.pdf"), 1);
+  EXPECT_EQ(w.StageFile(Local("p.htm", "new page").string(), "r/p.htm"), 1);
+  EXPECT_FALSE(fs::exists(ftp.Root() / "r/q.htm.tabulonix-part"));
+  EXPECT_THAT(env.LogLines(), Contains(HasSubstr("Removed unfinished upload=[/r/q.htm.tabulonix-part]")));
+  EXPECT_EQ(Remote("r/p.htm"), "old page");
+  w.DiscardStaged();
+  EXPECT_EQ(Remote("r/p.htm"), "old page");
+  EXPECT_EQ(Remote("r/p.pdf"), "old pdf");
+  EXPECT_FALSE(fs::exists(ftp.Root() / "r/p.htm.tabulonix-part"));
+  EXPECT_FALSE(fs::exists(ftp.Root() / "r/p.pdf.tabulonix-part"));
+
+  ftp.ClearLog();
+  EXPECT_EQ(w.StageFile(Local("p.pdf", "new pdf").string(), "r/p.pdf"), 1);
+  EXPECT_EQ(w.StageFile(Local("p.htm", "new page").string(), "r/p.htm"), 1);
+  EXPECT_EQ(w.CommitStaged(), 1);
+  EXPECT_EQ(Remote("r/p.htm"), "new page");
+  EXPECT_EQ(Remote("r/p.pdf"), "new pdf");
+  // The folder was swept once; the renames of a folder go in one round.
+  EXPECT_THAT(Verbs(ftp.Commands(), {"NLST", "DELE", "RNTO"}), ElementsAre("RNTO p.pdf", "RNTO p.htm"));
+
+  // A server that will not rename over a file: the old one goes right before the rename.
+  ftp.SetFaults({.noRenameOver = true});
+  ftp.ClearLog();
+  EXPECT_EQ(w.UploadFile(Local("p.htm", "third").string(), "r/p.htm"), 1);
+  EXPECT_EQ(Remote("r/p.htm"), "third");
+  EXPECT_THAT(Verbs(ftp.Commands(), {"DELE", "RNFR", "RNTO"}),
+              ElementsAre("RNFR p.htm.tabulonix-part", "RNTO p.htm", "DELE p.htm", "RNFR p.htm.tabulonix-part",
+                          "RNTO p.htm"));
+  EXPECT_EQ(env.Ui.BoxCount(), 0u);
+}
+
+// A cancel aborts the transfer within a tick, removes the temporary copy and is no error.
+TEST_F(FtpWorkerTest, CancelAbortsTheUpload) {
+  std::ofstream(ftp.Root() / "big.pdf") << "old";
+  ftp.SetFaults({.storRate = 20000});
+  CFTPWorker w(env.Svc, Settings());
+  ASSERT_EQ(w.Login(), 1);
+  env.Status.SetBusy(true);
+  std::thread canceler([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    env.Status.RequestCancel();
+  });
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(w.UploadFile(Local("big.pdf", std::string(400000, 'c')).string(), "big.pdf"), 0);
+  canceler.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  env.Status.SetBusy(false);
+  EXPECT_EQ(env.Ui.BoxCount(), 0u);
+  EXPECT_EQ(Remote("big.pdf"), "old");
+  ftp.SetFaults({});
+  EXPECT_TRUE(ftp.WaitIdle());
+  EXPECT_FALSE(fs::exists(ftp.Root() / "big.pdf.tabulonix-part"));
 }
 
 TEST_F(FtpWorkerTest, MissingLocalFileIsReported) {

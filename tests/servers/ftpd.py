@@ -17,6 +17,8 @@ change them while the server runs) and from --set on the command line:
   "extra_listing":  ["../x.htm", "sub/", ...]  names added to every LIST reply as
                     they stand ("/" at the end: a folder), as a hostile or broken
                     server would list them; the files themselves are not made
+  "no_rename_over": true RNTO onto an existing file is answered with 550, as
+                    servers that will not replace a file by a rename do
 """
 
 import argparse
@@ -180,6 +182,14 @@ class TestFTPHandler(FTPHandler):
         if refused(faults.get("refuse", []), cmd, arg):
             self.respond("550 Refused by the test.")
             return
+        if cmd == "RNTO" and faults.get("no_rename_over") and arg:
+            try:
+                exists = os.path.exists(self.fs.ftp2fs(self.fs.ftpnorm(arg)))
+            except Exception:
+                exists = False
+            if exists:
+                self.respond("550 Cannot rename over an existing file.")
+                return
         FTPHandler.pre_process_command(self, line, cmd, arg)
 
 

@@ -248,7 +248,8 @@ void WriteFtpControl(const fs::path& workDir, const FtpFaults& faults) {
                      ", \"drop_stor_after\": " + std::to_string(faults.dropStorAfter) +
                      ", \"delay_ms\": " + std::to_string(faults.delayMs) +
                      ", \"stor_rate\": " + std::to_string(faults.storRate) +
-                     ", \"extra_listing\": " + JsonList(faults.extraListing) + "}\n";
+                     ", \"extra_listing\": " + JsonList(faults.extraListing) +
+                     ", \"no_rename_over\": " + (faults.noRenameOver ? "true" : "false") + "}\n";
   WriteFileAtomic(workDir / "control.json", json);
 }
 

@@ -80,6 +80,7 @@ struct FtpFaults {
   // Names added to every LIST reply as a hostile server would list them ("/" at the end: a
   // folder); nothing is made for them.
   std::vector<std::string> extraListing{};
+  bool noRenameOver = false;        // RNTO onto an existing file answered with 550
 };
 
 struct FtpServerOptions {

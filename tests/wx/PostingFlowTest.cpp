@@ -130,7 +130,7 @@ TEST(PostingFlow, PostGamesWithARowUncheckedThenRepostAnsweredYesToAll) {
   }
   EXPECT_EQ(p.StatusLine(), "Post Games succeeded: 3 score files. Indexing succeeded.");
   const std::vector<std::string> commands = site.FtpCommands();
-  for (const std::string& page : pages) EXPECT_EQ(CountOf(commands, "STOR " + page), 1) << page;
+  for (const std::string& page : pages) EXPECT_EQ(CountOf(commands, "STOR " + page + ".tabulonix-part"), 1) << page;
   EXPECT_THAT(site.ResultFiles(), IsSupersetOf(pages));
   // One record per page: the reposted ones replace their earlier records.
   EXPECT_THAT(site.HistoryPages(), ::testing::UnorderedElementsAreArray(pages));
