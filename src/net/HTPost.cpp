@@ -88,8 +88,11 @@ size_t OnReply(char* data, size_t size, size_t n, void* p) {
 }
 
 // The send time-out bounds the upload of the request, the receive time-out the reply after it.
-int OnTick(void* p, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int OnTick(void* p, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
   auto* s = static_cast<PostState*>(p);
+  // libcurl asks for no more body once it knows the size, so the reading side never learns
+  // that the upload ended; the progress does.
+  if (s->UploadDone == Clock::time_point{} && ulnow >= curl_off_t(s->Body.size())) s->UploadDone = Clock::now();
   // While a slow service thinks about its answer no other callback runs: a cancel must not wait
   // for its first byte. Only the state is read here, off the user-interface thread.
   if (!s->Status.IsNotCanceled(false)) {

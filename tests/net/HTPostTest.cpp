@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "Servers.h"
 #include "TestEnv.h"
 #include "net/HTPost.h"
@@ -117,6 +119,19 @@ TEST_F(HTPostTest, CancelAndFailure) {
   CHTPost noFile(env.Svc);
   EXPECT_THROW(noFile.InitPost("g", "http://x/", "", "", env.Root() / "no/such/dir/r.htm"), CFileException);
   EXPECT_THAT(env.LogText(), HasSubstr("InitPost: Could not open reply file"));
+}
+
+// The service may think about a small form for longer than the send time-out: the reply is
+// timed from the end of the upload (45 s for this body), not from the start. Slow on purpose:
+// run on its own under the label "slow".
+TEST_F(HTPostTest, SlowReplyAfterThirtySixSeconds) {
+  http.SetDelay(36000);
+  CHTPost post(env.Svc);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Post(post, "club=x&acbldata=" + std::string(10000, 'a')), CHTPost::Outcome::Succeeded)
+      << post.ErrorText().value_or("");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(36));
+  EXPECT_EQ(http.FormPosts().size(), 1u);
 }
 
 }  // namespace
