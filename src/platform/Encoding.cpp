@@ -256,6 +256,19 @@ std::string Latin1FromUtf8(std::string_view utf8, bool* usedDefault) {
   return out;
 }
 
+std::string Latin1HtmlFromUtf8(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  ForEachChar(utf8, [&](char32_t cp) {
+    if (cp > 0xFF) {
+      out += "&#" + std::to_string(uint32_t(cp)) + ";";
+      return;
+    }
+    out += char(cp);
+  });
+  return out;
+}
+
 std::string Utf8FromLatin1(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

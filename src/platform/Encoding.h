@@ -48,6 +48,10 @@ bool IsLatin1(std::string_view utf8);
 // UTF-8 to one byte per character (U+0000..U+00FF); others become DefaultChar.
 std::string Latin1FromUtf8(std::string_view utf8, bool* usedDefault = nullptr);
 
+// UTF-8 to one byte per character for an HTML page: characters beyond U+00FF become numeric
+// character references ("&#321;"), which every browser shows as the character.
+std::string Latin1HtmlFromUtf8(std::string_view utf8);
+
 // One byte per character (U+0000..U+00FF) to UTF-8.
 std::string Utf8FromLatin1(std::string_view bytes);
 

@@ -24,9 +24,7 @@ void CStagingFile::Put(std::string_view bytes) {
 }
 
 void CStagingFile::Write(std::string_view text) {
-  bool replaced = false;
-  std::string bytes = Latin1FromUtf8(text, &replaced);
-  if (replaced) throw CFileException(err::InvalidData, path_);
+  std::string bytes = Latin1HtmlFromUtf8(text);
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 16);
   for (char c : bytes) {

@@ -1,7 +1,7 @@
 #pragma once
 // A page being written on the local disk: one byte per character (U+0000..U+00FF) and CR LF
-// line ends. A character outside that range cannot be written and raises CFileException with
-// code 13, so a page is never uploaded with characters silently replaced.
+// line ends. A character outside that range is written as a numeric character reference
+// ("&#321;"), so any stored text can go on a page and shows as typed.
 #include <cstdint>
 #include <fstream>
 #include <string>

@@ -108,5 +108,14 @@ TEST(Encoding, Latin1OneBytePerCharacter) {
   EXPECT_EQ(Utf8FromLatin1("\xE9\x85"), "\xC3\xA9\xC2\x85");
 }
 
+// Pages are one byte per character: what a byte cannot hold goes as a character reference,
+// including characters outside the basic plane.
+TEST(Encoding, Latin1HtmlWritesReferencesBeyondLatin1) {
+  EXPECT_EQ(Latin1HtmlFromUtf8("\xC5\x81ukasz Cup \xC3\xA9"), "&#321;ukasz Cup \xE9");
+  EXPECT_EQ(Latin1HtmlFromUtf8("\xE2\x82\xAC 5 \xE4\xB8\xAD"), "&#8364; 5 &#20013;");
+  EXPECT_EQ(Latin1HtmlFromUtf8("\xF0\x9F\x82\xA1"), "&#127137;");
+  EXPECT_EQ(Latin1HtmlFromUtf8("plain <b>&amp;</b>"), "plain <b>&amp;</b>");
+}
+
 }  // namespace
 }  // namespace tx
