@@ -63,6 +63,24 @@ std::string PostGamesSummary(int confirmed, int succeeded, int indexStatus, int 
   return summary;
 }
 
+std::string PostGamesCanceledSummary(const std::vector<std::string>& posted, const std::vector<std::string>& notPosted,
+                                     bool website) {
+  auto join = [](const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out;
+  };
+  std::string summary = fmt::sprintf("Post Games canceled: %d score file%s posted", int(posted.size()),
+                                     posted.size() == 1 ? "" : "s");
+  if (!posted.empty()) summary += " (" + join(posted) + ")";
+  summary += fmt::sprintf(", %d not posted", int(notPosted.size()));
+  if (!notPosted.empty()) summary += " (" + join(notPosted) + ")";
+  summary += ".";
+  if (website && !posted.empty())
+    summary += " The index was not republished; Create Index and Publish Index add the posted files.";
+  return summary;
+}
+
 int RecordPostedScoreFiles(CPostContext& ctx) {
   for (CScoreFile* record : ctx.State.PostedScoreFiles) {
     if (!record) continue;
@@ -147,20 +165,38 @@ OperationResult PostGames(CPostContext& ctx, PostMode mode) {
   if (!worker) worker = std::make_unique<CNoUploader>();
   int succeeded = 0;
   ctx.State.AskBeforePosting = 1;
+  std::vector<std::string> posted, notPosted;
+  bool canceled = false;
   for (auto& record : list) {
     ctx.State.PostedScoreFiles.clear();
     if (!record || !record->IsSelected()) continue;
+    if (canceled) {
+      notPosted.push_back(record->GetFileName());
+      continue;
+    }
     OperationResult r = PostScoreFile(ctx, *record, *worker, templ.get());
     if (Succeeded(r)) {
       ctx.State.Succeeded = ++succeeded;
+      posted.push_back(record->GetFileName());
       if (website) RegisterIndexEntry(setup.IndexData, ctx.State.PostedScoreFiles, templ->OutputName);
       RecordPostedScoreFiles(ctx);
       svc.Log.Printf("Posting complete (%d of %d)\n", succeeded, confirmed);
-    } else if (r == OperationResult::ResultCanceled) {
-      return OperationResult::ResultCanceled;
+    } else {
+      notPosted.push_back(record->GetFileName());
+      // A cancel stops the run at the file it interrupted; what went up before stays posted.
+      canceled = r == OperationResult::ResultCanceled ||
+                 svc.Status.GetOperationState(false) == OperationState::Canceling;
     }
   }
   ctx.State.PostedScoreFiles.clear();
+  if (canceled) {
+    // The user asked to stop: no index work, and the summary says what is and is not posted.
+    std::string summary = PostGamesCanceledSummary(posted, notPosted, website);
+    svc.Status.SendStatus(summary);
+    svc.Log.Printf("%s\n", summary);
+    ctx.State.IndexStatus = website && succeeded > 0 ? 1 : 0;
+    return OperationResult::ResultCanceled;
+  }
 
   int indexStatus = 0;
   if (website && !setup.IndexTemplateFilename.empty()) {

@@ -2,6 +2,7 @@
 // The Post Games driver: setup checks, discovery, confirmation, one posting per confirmed
 // file, the upload history, the summary line and the index.
 #include <string>
+#include <vector>
 
 #include "app/PostContext.h"
 
@@ -18,5 +19,8 @@ int RecordPostedScoreFiles(CPostContext& ctx);
 
 // The summary line of a run; indexStatus 0..3; plainText: files posted as plain text.
 std::string PostGamesSummary(int confirmed, int succeeded, int indexStatus, int plainText = 0);
+// The summary line of a canceled run: the files posted and those not, by name.
+std::string PostGamesCanceledSummary(const std::vector<std::string>& posted, const std::vector<std::string>& notPosted,
+                                     bool website);
 
 }  // namespace tx

@@ -1,5 +1,5 @@
-// Ctrl-C during a posting run against a slow server: the run stops, says "Canceled", shows no
-// summary, and only what was posted is on record.
+// Ctrl-C during a posting run against a slow server: the run stops, says "Canceled" and which
+// files were and were not posted, does no index work, and only what was posted is on record.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -27,7 +27,9 @@ TEST(Cancel, InterruptDuringAThreeFileRun) {
   CliResult r = cli->Wait();
   EXPECT_EQ(r.Status, 2) << r.Err;
   EXPECT_THAT(r.Err, HasSubstr("Canceled"));
-  EXPECT_THAT(r.Err, Not(HasSubstr("Post Games")));
+  EXPECT_THAT(r.Err, HasSubstr("Post Games canceled: "));
+  EXPECT_THAT(r.Err, HasSubstr("not posted ("));
+  EXPECT_THAT(r.Err, Not(HasSubstr("Indexing")));
   EXPECT_THAT(site.LogText(), HasSubstr("User Canceled"));
   // The run stopped in the first file: neither of the others was sent or recorded, and what
   // is on record is on the server.
