@@ -75,6 +75,9 @@ OperationResult FindNewScoreFiles(Services& services, const CSetup& setup, CSFPt
     if (!record->Parse(services, true)) continue;
     if (mode == PostMode::Repost) {
       record->SetSelected(false);
+      // Shown as it was posted, with what was typed at the Identify question then.
+      if (const CScoreFile* posted = history.Lookup(*record); posted && !posted->IsAddedByHand())
+        record->TakeIdentificationFrom(*posted);
     } else if (history.Lookup(*record)) {
       continue;
     }

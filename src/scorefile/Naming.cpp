@@ -63,7 +63,43 @@ std::string CScoreFile::GetSessionBaseName() const {
   return name;
 }
 
+std::string DateTextOf(int64_t date) {
+  LocalTimeParts parts = BreakLocalTime(date);
+  if (!parts.Valid) return {};
+  // The form the header's date line has, which reading the record back parses.
+  return FormatLocalTime(date, "%B") + " " + std::to_string(parts.Day) + ", " + std::to_string(parts.Year);
+}
+
+int64_t IdentifyStartDate(const CScoreFile& record) {
+  if (record.SessionDate != 0) return record.SessionDate;
+  int64_t date = 0;
+  record.DateFromFileName(&date, nullptr);
+  if (date != 0) return date;
+  int64_t from = record.Modified > 0 ? record.Modified : Now();
+  LocalTimeParts parts = BreakLocalTime(from);
+  if (parts.Valid && MakeLocalTime(parts.Year, parts.Month, parts.Day, 0, 0, 0, date)) return date;
+  return from;
+}
+
+namespace {
+
+// Why values the dialog accepted still cannot name a page; empty when they can.
+std::string WhyNotIdentified(const CScoreFile& record, bool naming) {
+  if (Trim(record.Event).empty()) return "The event has no title.";
+  if (naming && LimitCode(record.Limits).empty())
+    return "The masterpoint limit \"" + record.Limits +
+           "\" does not start with a letter or a digit, so it cannot be part of the page's name.\r\n"
+           "Enter, for example, \"750\", \"n\" or \"nlm\".";
+  int session = record.GetSessionIndex();
+  if (naming && (session < 0 || session > 3)) return "Select the session time: Morning, Afternoon, Evening or Late";
+  if (record.SessionDate == 0) return "Enter the session date.";
+  return {};
+}
+
+}  // namespace
+
 IdentifyResult Identify(CScoreFile& record, Services& services, bool ask, std::string* pageName) {
+  bool answered = false;
   for (;;) {
     bool complete = true;
     int session = record.GetSessionIndex();
@@ -77,21 +113,34 @@ IdentifyResult Identify(CScoreFile& record, Services& services, bool ask, std::s
       return IdentifyResult::Identified;
     }
     if (!ask) return IdentifyResult::NotIdentified;
+    // The dialog accepted values that still do not identify the file: say why before asking
+    // again, rather than showing the same dialog without a word.
+    if (answered) {
+      std::string why = WhyNotIdentified(record, pageName != nullptr);
+      if (!why.empty()) services.Ui.MessageBox(why, MbIcon::Warning, MbButtons::Ok, 0);
+    }
 
     CIdentifyValues values;
     values.FileName = record.Path;
     values.Local = record.IsLocalFile();
     values.Contents = record.IsDataLoaded() ? &record.Data : nullptr;
     values.Event = record.Event;
-    values.SessionDate = record.SessionDate;
+    values.SessionDate = IdentifyStartDate(record);
     values.SessionIndex = session;
     values.Limit = record.Limits;
     values.Section = record.GetSectionCode();
     switch (services.Ui.IdentifyScoreFile(values)) {
       case IdentifyAnswer::Ok: {
+        answered = true;
         record.Event = values.Event;
-        record.SessionDate = values.SessionDate;
         LocalTimeParts parts = BreakLocalTime(values.SessionDate);
+        // The session date is a day: local midnight, as reading the date line gives it.
+        int64_t midnight = 0;
+        record.SessionDate = parts.Valid && MakeLocalTime(parts.Year, parts.Month, parts.Day, 0, 0, 0, midnight)
+                                 ? midnight
+                                 : values.SessionDate;
+        // Kept as text too, so the record has its date again when it is read back.
+        record.DateText = DateTextOf(record.SessionDate);
         int index = values.SessionIndex >= 0 && values.SessionIndex <= 3 ? values.SessionIndex : 0;
         std::string text = std::string(parts.Valid ? WeekdayNames[parts.DayOfWeek] : "") + " " +
                            SessionTimeShortNames[index];

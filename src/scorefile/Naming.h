@@ -20,6 +20,12 @@ char SessionLetter(int sessionIndex);
 // "%Y%m%d" of SessionDate, session letter, limit code, lower-cased section code
 // (e.g. "20140105anlma"); empty when the record lacks date or session.
 std::string PageBaseName(const CScoreFile& record);
+// A session date as the header's date line writes it ("December 1, 2026"); empty when the
+// time cannot be shown.
+std::string DateTextOf(int64_t date);
+// Where the Identify question's date starts: the record's date, else the date its file name
+// gives, else the local day it was modified (or today).
+int64_t IdentifyStartDate(const CScoreFile& record);
 
 // Checks the identification and, with ask, shows the Identify Score File question until the
 // record is complete, Skip (Selected cleared, NotIdentified) or Cancel (Canceled). With

@@ -58,6 +58,16 @@ CScoreFile& CScoreFile::operator=(const CScoreFile& other) {
 CScoreFile::CScoreFile(CScoreFile&&) noexcept = default;
 CScoreFile& CScoreFile::operator=(CScoreFile&&) noexcept = default;
 
+void CScoreFile::TakeIdentificationFrom(const CScoreFile& posted) {
+  if (posted.SessionDate == 0) return;
+  SessionDate = posted.SessionDate;
+  if (!posted.DateText.empty()) DateText = posted.DateText;
+  if (!posted.Event.empty()) Event = posted.Event;
+  if (!posted.Session.empty()) Session = posted.Session;
+  if (!posted.Limits.empty()) Limits = posted.Limits;
+  if (!posted.Section.empty()) Section = posted.Section;
+}
+
 void CScoreFile::CopyFrom(const CScoreFile& other) {
   if (this == &other) {
     Flags &= ~DataLoaded;

@@ -54,6 +54,10 @@ class CScoreFile {
   // Copies the stored fields and SessionDate; DataLoaded is cleared in this record, whose
   // Data, HtmlPath, PdfPath, File and Buffers stay as they were.
   void CopyFrom(const CScoreFile& other);
+  // The event, session, section, limits and date under which posted (the same content, on
+  // record) was published, which may have been typed at the Identify question; fields that
+  // posted leaves empty stay as they are.
+  void TakeIdentificationFrom(const CScoreFile& posted);
   // Negative, 0 or positive: SessionDate first, then the session index (unknown, -1, first).
   int Compare(const CScoreFile& other) const;
   // Stores every stored field; loads them in the layout of ar.RecordVersion() (0 lacks Flags

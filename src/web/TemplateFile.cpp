@@ -30,6 +30,18 @@ bool HasExtension(std::string_view name) {
 
 }  // namespace
 
+const CScoreFile* PageOwner(const CColScoreFile& history, std::string_view pageName) {
+  // The latest posting of the page tells whose it is now.
+  const CScoreFile* owner = nullptr;
+  for (size_t i = 0; i < history.GetCount(); ++i) {
+    const CScoreFile& r = history.GetAt(i);
+    if (r.IsAddedByHand() || r.WebPageName.empty()) continue;
+    if (!EqualsNoCase(FileNamePart(r.WebPageName), FileNamePart(pageName))) continue;
+    if (!owner || r.Posted > owner->Posted) owner = &r;
+  }
+  return owner;
+}
+
 bool IsInsertMarkerLine(std::string_view line) {
   size_t i = 0;
   while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
@@ -171,6 +183,7 @@ OperationResult CTemplateFile::ProcessInsert(bool merge, int insertNumber, CScor
 }
 
 OperationResult CTemplateFile::CheckInsert(CScoreFile& record) {
+  Services& svc = ctx_.Svc;
   const CScoreFile* previous = nullptr;
   PostedState state = IsPosted(record, &previous, &ctx_.PostedScoreFiles, ctx_.History);
   std::string message;
@@ -184,7 +197,12 @@ OperationResult CTemplateFile::CheckInsert(CScoreFile& record) {
   if (answer == 1) return OperationResult::ResultFailed;
   if (answer == 2) return OperationResult::ResultCanceled;
 
-  if (postedBefore && previous->InsertNumber == 0) OutputName = std::string(FileNamePart(previous->WebPageName));
+  if (postedBefore && previous->InsertNumber == 0) {
+    OutputName = std::string(FileNamePart(previous->WebPageName));
+    // The page was named from the identification on record, which may have been typed at the
+    // Identify question: it keeps the page in its year and month and its index row.
+    record.TakeIdentificationFrom(*previous);
+  }
   if (OutputName.empty()) {
     int identified = ctx_.Hooks.Identify ? ctx_.Hooks.Identify(record, OutputName) : 0;
     if (identified == 2) return OperationResult::ResultCanceled;
@@ -195,6 +213,22 @@ OperationResult CTemplateFile::CheckInsert(CScoreFile& record) {
     std::string name(FileNamePart(OutputName));
     OutputName = FormatLocalTime(record.SessionDate, "%Y") + "\\" + FormatLocalTime(record.SessionDate, "%m") +
                  "\\" + name;
+  }
+  // A page belongs to one score file: another file's page is replaced only when the user says
+  // so. A corrected file (same path, new content) replaces its own page.
+  if (const CScoreFile* owner = PageOwner(ctx_.History, OutputName)) {
+    if (owner->Path != record.Path && !(owner->Hash == record.Hash)) {
+      std::string message = fmt::sprintf(
+          "The page %s already holds the results of another score file.\r\n\r\nThis score file: %s\r\n"
+          "Other score file: %s\r\nPosted: %s\r\n\r\nReplace the page with this file's results? "
+          "(No skips this file, Cancel stops posting.)",
+          OutputName, record.Path, owner->Path, owner->GetPostedText());
+      int answer = ctx_.Hooks.AskReplacePage ? ctx_.Hooks.AskReplacePage(record, message) : 0;
+      svc.Log.Printf("Page=[%s] of score file=[%s] asked for by=[%s]: %s\n", OutputName, owner->Path, record.Path,
+                     answer == 0 ? "replace" : answer == 1 ? "skip" : "cancel");
+      if (answer == 1) return OperationResult::ResultFailed;
+      if (answer == 2) return OperationResult::ResultCanceled;
+    }
   }
   record.SetPosted(OutputName, 0);
   return OperationResult::ResultSucceeded;

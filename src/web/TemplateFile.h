@@ -32,6 +32,9 @@ struct CTemplateHooks {
   std::function<int(CScoreFile& record, const std::string& message)> AskPostAnyway;
   // 1 identified and named, 0 skipped, 2 canceled.
   std::function<int(CScoreFile& record, std::string& pageName)> Identify;
+  // The page a file would get holds another score file's results: 0 replace it, 1 skip this
+  // file, 2 cancel the run. Unset: replace.
+  std::function<int(CScoreFile& record, const std::string& message)> AskReplacePage;
   // Writes the results body of the record into the page.
   std::function<void(CScoreFile& record, CStagingFile& page)> WriteResults;
 };
@@ -43,6 +46,9 @@ struct CTemplateContext {
   std::vector<CScoreFile*>& PostedScoreFiles;
   CTemplateHooks Hooks;
 };
+
+// The history record of the latest posting of the page (same file name, any folder), or null.
+const CScoreFile* PageOwner(const CColScoreFile& history, std::string_view pageName);
 
 // True when line, after leading blanks and tabs, is the insert marker followed only by white
 // space.

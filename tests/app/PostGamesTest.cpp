@@ -31,6 +31,12 @@ struct FakeUploader : IFtpUploader {
   }
   bool RemoveFile(const std::string& remote) override { calls->push_back("del " + remote); return true; }
   void Disconnect() override { calls->push_back("quit"); }
+  bool StageFile(const std::string&, const std::string& remote) override {
+    calls->push_back("stage " + remote);
+    return remote != failOn;
+  }
+  bool CommitStaged() override { calls->push_back("commit"); return true; }
+  bool RemoveFolder(const std::string& remote) override { calls->push_back("rmdir " + remote); return true; }
 };
 
 struct PostTest : ::testing::Test {
@@ -42,6 +48,8 @@ struct PostTest : ::testing::Test {
   std::vector<std::string> calls;
   std::string failOn;
   std::vector<int> answers;  // AskPostAnyway answers, in order; then 0
+  std::vector<std::string> replaceQuestions;
+  int replaceAnswer = 1;
   int saves = 0;
   bool saveOk = true;
   std::vector<std::string> files{"140105A.txt", "140106A.txt", "140107A.txt"};
@@ -97,6 +105,10 @@ struct PostTest : ::testing::Test {
       return 1;
     };
     h.Template.WriteResults = [](CScoreFile&, CStagingFile& page) { page.WriteLine("results"); };
+    h.Template.AskReplacePage = [this](CScoreFile&, const std::string& message) {
+      replaceQuestions.push_back(message);
+      return replaceAnswer;
+    };
     h.MakeUploader = [this] { return std::make_unique<FakeUploader>(&calls, failOn); };
     h.SaveData = [this] { ++saves; return saveOk; };
     h.GetFtpPassword = [](std::string& p) { p = "secret"; return true; };
@@ -147,7 +159,7 @@ TEST_F(PostTest, SecondOfThreeFailsInSubdirectories) {
   EXPECT_EQ(saves, 2);
   ASSERT_EQ(setup.IndexData.size(), 2u);
   EXPECT_EQ(setup.IndexData[0].Path, "2014\\01\\20140107anlma.htm");  // newest first
-  EXPECT_THAT(calls, Contains("put 2014\\01\\20140105anlma.htm"));
+  EXPECT_THAT(calls, Contains("stage 2014\\01\\20140105anlma.htm"));
   EXPECT_TRUE(index.IsMonthChanged(2014, 1));
   EXPECT_TRUE(state.PostedScoreFiles.empty());
   EXPECT_EQ(env.Status.BusyCount(), 0);
@@ -166,7 +178,7 @@ TEST_F(PostTest, FailedHistorySaveIsKeptForTheFrontEnd) {
   EXPECT_TRUE(state.HistorySaved) << "each run starts afresh";
 }
 
-TEST_F(PostTest, CancelAnsweredStopsTheRunWithoutSummary) {
+TEST_F(PostTest, CancelAnsweredStopsTheRunAndSaysWhatWasPosted) {
   answers = {0, 2};
   CPostContext ctx = Context();
   OperationResult r = PostGames(ctx, PostMode::PostNew);
@@ -174,7 +186,12 @@ TEST_F(PostTest, CancelAnsweredStopsTheRunWithoutSummary) {
   ReportPostGamesResult(env.Svc, r);
   EXPECT_EQ(env.Sink.LastText(StatusCode::StatusLine), "Canceled");
   EXPECT_EQ(history.GetCount(), 1u);
-  for (const std::string& line : env.LogLines()) EXPECT_THAT(line, ::testing::Not(HasSubstr("Post Games")));
+  // Newest first: the first file went up, the second was canceled, the third not tried.
+  EXPECT_THAT(env.LogLines(),
+              Contains("Post Games canceled: 1 score file posted (140107A.txt), 2 not posted (140106A.txt, "
+                       "140105A.txt). The index was not republished; Create Index and Publish Index add the "
+                       "posted files."));
+  for (const std::string& line : env.LogLines()) EXPECT_THAT(line, ::testing::Not(HasSubstr("Indexing")));
 }
 
 TEST_F(PostTest, SummaryTexts) {
@@ -227,10 +244,50 @@ TEST_F(PostTest, RepostRemovesEarlierPdfAndRenamedPage) {
   setup.SetFlag(setupflag::LinkPdfHandRecords, true);
   CPostContext ctx = Context();
   PostGames(ctx, PostMode::PostNew);
-  EXPECT_THAT(calls, ElementsAre("login", "cd scores", "put 20140105anlma.htm", "del old\\20140105anlma.htm",
+  // The superseded files go only once the new page is in place.
+  EXPECT_THAT(calls, ElementsAre("login", "cd scores", "stage 20140105anlma.htm", "commit", "del old\\20140105anlma.htm",
+                                 "rmdir old\\20140105anlma_files",
                                  "del old\\20140105anlma.pdf", "quit"));
   ASSERT_EQ(setup.IndexData.size(), 1u);
   EXPECT_FALSE(setup.IndexData[0].IsPdfUploaded());
+}
+
+// A page belongs to one score file: another file's page is replaced only on Yes; No leaves it
+// and records nothing. The file's own page (same path, corrected content) is replaced unasked.
+TEST_F(PostTest, PageOfAnotherScoreFileIsReplacedOnlyOnYes) {
+  files = {"140105A.txt"};
+  CScoreFile other;
+  other.Path = "/games/other/140105A-copy.txt";
+  other.SetPosted("20140105anlma.htm", 0);
+  other.Posted = 1700000000;
+  history.Add(other);
+  struct Row {
+    int answer;
+    bool posted;
+    OperationResult result;
+  } rows[] = {{1, false, OperationResult::ResultNone}, {2, false, OperationResult::ResultCanceled},
+              {0, true, OperationResult::ResultNone}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.answer);
+    replaceAnswer = row.answer;
+    replaceQuestions.clear();
+    calls.clear();
+    CPostContext ctx = Context();
+    EXPECT_EQ(PostGames(ctx, PostMode::PostNew), row.result);
+    ASSERT_EQ(replaceQuestions.size(), 1u);
+    EXPECT_THAT(replaceQuestions[0], HasSubstr("The page 20140105anlma.htm already holds the results of another "
+                                               "score file."));
+    EXPECT_THAT(replaceQuestions[0], HasSubstr("Other score file: /games/other/140105A-copy.txt"));
+    EXPECT_THAT(replaceQuestions[0], HasSubstr("This score file: " + env.Root().string()));
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "stage 20140105anlma.htm"), row.posted ? 1 : 0);
+    EXPECT_EQ(history.GetCount(), row.posted ? 2u : 1u);
+  }
+  // Now the page is this file's: posting it again asks nothing.
+  replaceQuestions.clear();
+  answers = {0};
+  CPostContext ctx = Context();
+  PostGames(ctx, PostMode::PostNew);
+  EXPECT_TRUE(replaceQuestions.empty());
 }
 
 TEST_F(PostTest, UploadPageSendsCompanionFolder) {
@@ -239,10 +296,11 @@ TEST_F(PostTest, UploadPageSendsCompanionFolder) {
   env.Dir("dw/out_files/sub");
   FakeUploader up(&calls, "");
   EXPECT_EQ(UploadPage(up, "/tmp/page.htm", html, "2014\\01\\p.htm"), 1);
-  EXPECT_THAT(calls, ElementsAre("put 2014\\01\\p.htm", "put 2014\\01\\p_files\\a.png"));
+  // The companion files first, so they are in place when the page appears.
+  EXPECT_THAT(calls, ElementsAre("stage 2014\\01\\p_files\\a.png", "stage 2014\\01\\p.htm"));
   calls.clear();
   EXPECT_EQ(UploadPage(up, "/tmp/page.htm", env.Root().string() + "/dw/out.pdf", "p.htm"), 1);
-  EXPECT_THAT(calls, ElementsAre("put p.htm"));
+  EXPECT_THAT(calls, ElementsAre("stage p.htm"));
 }
 
 TEST_F(PostTest, BridgeWebsFormWithoutWirelessDatabase) {

@@ -73,6 +73,8 @@ std::optional<MbAnswer> CTermUi::OptionAnswer(const std::string& text) const {
     return options_.Convert ? MbAnswer::Ok : (interactive_ ? std::optional<MbAnswer>() : MbAnswer::Cancel);
   if (StartsWith(text, "Are you sure you want to erase the Upload History?"))
     return options_.EraseHistory ? MbAnswer::Ok : (interactive_ ? std::optional<MbAnswer>() : MbAnswer::Cancel);
+  if (StartsWith(text, "The page ") && text.find(" already holds the results of another score file.") != std::string::npos)
+    return options_.ReplacePages ? MbAnswer::Yes : (interactive_ ? std::optional<MbAnswer>() : MbAnswer::No);
   return std::nullopt;
 }
 

@@ -24,6 +24,7 @@ struct TermOptions {
   bool Import = false;       // agree to import the previous version's setup
   bool Interactive = false;  // read answers from standard input even when it is no terminal
   bool EraseHistory = false; // agree to erase the upload history
+  bool ReplacePages = false; // replace a page that holds another score file's results
   // Trust a server certificate that did not verify: any one shown, or only the one with this
   // fingerprint when set.
   bool TrustCertificate = false;

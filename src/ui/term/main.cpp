@@ -47,6 +47,8 @@ const char* kUsage =
     "  --import             import the previous version's setup without asking\n"
     "  --interactive        read answers from standard input even when it is not a terminal;\n"
     "                       once it ends, questions take their answers without a terminal\n"
+    "  --replace-pages      replace a page that holds another score file's results without\n"
+    "                       asking (default: ask, or no)\n"
     "  --trust-certificate[=FINGERPRINT]\n"
     "                       trust an ftps:// server's certificate that does not verify (only\n"
     "                       the one with this SHA-256 fingerprint when given) and remember it;\n"
@@ -98,6 +100,8 @@ int main(int argc, char** argv) {
       options.Term.Import = true;
     } else if (arg == "--interactive") {
       options.Term.Interactive = true;
+    } else if (arg == "--replace-pages") {
+      options.Term.ReplacePages = true;
     } else if (arg == "--trust-certificate") {
       options.Term.TrustCertificate = true;
     } else if (TakeValue(arg, "--trust-certificate", value)) {
