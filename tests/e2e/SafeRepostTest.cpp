@@ -130,8 +130,11 @@ TEST(SafeRepost, KilledMidUploadLeavesTheOldPage) {
   cli->Wait();
   site.Ftp().SetFaults({});
   EXPECT_EQ(Snapshot(site).count(kPage), 1u);
-  for (const auto& [name, bytes] : before)
-    if (name.find(kPart) == std::string::npos) EXPECT_EQ(site.ReadSiteFile(site.ResultsDir() + "/" + name), bytes) << name;
+  for (const auto& [name, bytes] : before) {
+    if (name.find(kPart) == std::string::npos) {
+      EXPECT_EQ(site.ReadSiteFile(site.ResultsDir() + "/" + name), bytes) << name;
+    }
+  }
   EXPECT_THAT(Leftovers(site), Not(::testing::IsEmpty()));
   ASSERT_EQ(site.History().GetCount(), 1u);
 
