@@ -107,6 +107,8 @@ struct CPostingState {
   // False when the history could not be saved after the run: the uploads are then not on
   // record, and a front end that exits must say so rather than report success.
   bool HistorySaved = true;
+  // The closing words of a run that a cancel ended: which files were posted and which not.
+  std::string CanceledSummary;
 };
 
 struct CPostContext {

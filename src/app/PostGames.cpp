@@ -100,6 +100,7 @@ void ReportPostGamesResult(Services& svc, OperationResult result) {
 
 OperationResult PostGames(CPostContext& ctx, PostMode mode) {
   Services& svc = ctx.Svc;
+  ctx.State.CanceledSummary.clear();
   CSetup& setup = ctx.Setup;
   const char* missing = MissingSetup(setup);
   // Also found by the discovery step, but only here does the run count as stopped by the setup.
@@ -192,8 +193,9 @@ OperationResult PostGames(CPostContext& ctx, PostMode mode) {
   if (canceled) {
     // The user asked to stop: no index work, and the summary says what is and is not posted.
     std::string summary = PostGamesCanceledSummary(posted, notPosted, website);
-    svc.Status.SendStatus(summary);
+    svc.Status.SendClosingStatus(summary);
     svc.Log.Printf("%s\n", summary);
+    ctx.State.CanceledSummary = summary;
     ctx.State.IndexStatus = website && succeeded > 0 ? 1 : 0;
     return OperationResult::ResultCanceled;
   }

@@ -1,5 +1,7 @@
 #include "net/FTPWorker.h"
 
+#include <random>
+
 #include <fmt/format.h>
 
 #include "log/Logfile.h"
@@ -25,6 +27,8 @@ std::string Escape(CURL* h, const std::string& part) {
 CFTPWorker::CFTPWorker(Services& services, FtpSettings settings, CTBSession* session)
     : services_(services), settings_(std::move(settings)), session_(session) {
   endpoint_ = ParseFtpServer(settings_.FtpServer);
+  std::random_device random;
+  runMark_ = fmt::format("{:08x}", uint32_t(random()));
 }
 
 CFTPWorker::~CFTPWorker() {

@@ -38,9 +38,12 @@ class CFTPWorker {
   int Login();
   // 1 or 0; remote separators may be "\" or "/", relative paths start at the current directory.
   int SetCurrentDirectory(std::string_view directory);
-  // Suffix of the name a file is stored under until it has arrived whole; such files that a
-  // killed run left behind are removed by the next upload into their folder.
+  // Suffix of the name a file is stored under until it has arrived whole. The name also holds
+  // a mark of this worker, so two copies posting at once never write the same file; such files
+  // that a killed run left behind are removed by a later upload into their folder.
   static constexpr std::string_view kPartSuffix = ".tabulonix-part";
+  // A temporary file unchanged this long before the file just stored belongs to no live run.
+  static constexpr int64_t kLeftoverAgeSeconds = 3600;
 
   // Puts the local file (binary) under a temporary name in the remote file's folder, making
   // missing folders, then renames it over the remote file: the old file stays whole until the
@@ -113,7 +116,11 @@ class CFTPWorker {
   // existing file gets the old one deleted right before (at once with deleteFirst). The pairs
   // that failed remain.
   void RenameOver(const Path& dir, std::vector<std::pair<std::string, std::string>>& pairs, bool deleteFirst = false);
-  static std::string PartName(const std::string& name) { return name + std::string(kPartSuffix); }
+  std::string PartName(const std::string& name) const { return name + "." + runMark_ + std::string(kPartSuffix); }
+  // Removes those of others (temporary files in dir that are not this worker's) that are old
+  // enough, measured against the just stored file fresh by the server's clock.
+  void SweepLeftovers(const Path& dir, const std::string& fresh, const std::vector<std::string>& others);
+  std::string runMark_;
 
   struct Staged {
     Path Dir;

@@ -1,6 +1,7 @@
 // Upload, removal and download of single files over the worker's connection.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 
 #include "log/Logfile.h"
@@ -46,6 +47,18 @@ bool IsPartName(std::string_view name) {
 }
 
 bool Accepted(const FtpExchange* x) { return x && x->Code / 100 == 2; }
+
+// Seconds of an MDTM reply ("213 YYYYMMDDHHMMSS[.fff]"); 0 when it has none.
+int64_t ModifiedSeconds(const FtpExchange* x) {
+  if (!x || x->Code != 213 || x->Reply.size() < 18) return 0;
+  const std::string digits = x->Reply.substr(4, 14);
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return 0;
+  auto field = [&](size_t at, size_t n) { return std::stoi(digits.substr(at, n)); };
+  using namespace std::chrono;
+  const year_month_day day{year{field(0, 4)}, month{unsigned(field(4, 2))}, std::chrono::day{unsigned(field(6, 2))}};
+  if (!day.ok()) return 0;
+  return sys_days{day}.time_since_epoch() / seconds{1} + field(8, 2) * 3600 + field(10, 2) * 60 + field(12, 2);
+}
 }  // namespace
 
 int CFTPWorker::UploadFile(const std::string& localPath, std::string_view remotePath) {
@@ -85,22 +98,22 @@ int CFTPWorker::PutFile(const std::string& localPath, std::string_view remotePat
   Path tempPath = dir;
   tempPath.Parts.push_back(temp);
 
-  // The first upload into a folder removes what a killed run left there. Listing the folder
+  // The first upload into a folder looks for what a killed run left there. Listing the folder
   // (and making it when missing) costs no MKD for levels that exist: the CWDs are needed anyway.
-  std::vector<std::string> leftovers;
+  std::vector<std::string> others;
   const std::string dirKey = ServerPath(dir);
   if (std::find(swept_.begin(), swept_.end(), dirKey) == swept_.end()) {
     // Once per folder, listed or not: some servers refuse to list an empty folder.
     std::vector<std::string> names;
     swept_.push_back(dirKey);
+    const std::string ownMark = "." + runMark_ + std::string(kPartSuffix);
     if (ListNames(dir, names))
       for (const std::string& n : names)
-        if (IsPartName(n) && n != temp && SafeName(n)) leftovers.push_back(n);
+        if (IsPartName(n) && !n.ends_with(ownMark) && SafeName(n)) others.push_back(n);
   }
 
   ResetOperation();
   curl_easy_setopt(handle_, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR));
-  for (const std::string& n : leftovers) prequote_.push_back("*DELE " + n);
   if (rename) {
     postquote_.push_back("*RNFR " + temp);
     postquote_.push_back("*RNTO " + name);
@@ -117,23 +130,27 @@ int CFTPWorker::PutFile(const std::string& localPath, std::string_view remotePat
   CURLcode rc = Perform();
   bool readFailed = std::ferror(file) != 0;
   std::fclose(file);
-  for (const std::string& n : leftovers)
-    if (const FtpExchange* x = trace_.LastExchange("DELE " + n, mark); Accepted(x))
-      services_.Log.Printf("Removed unfinished upload=[%s]\n", ServerPath(dir) + "/" + n);
 
   curl_off_t sent = 0;
   curl_easy_getinfo(handle_, CURLINFO_SIZE_UPLOAD_T, &sent);
   if (rc == CURLE_OK && uint64_t(sent) == size) {
     if (!rename) {
       staged_.push_back({dir, temp, name});
+      SweepLeftovers(dir, temp, others);
       return 1;
     }
-    if (Accepted(trace_.LastExchange("RNTO", mark))) return 1;
+    if (Accepted(trace_.LastExchange("RNTO", mark))) {
+      SweepLeftovers(dir, name, others);
+      return 1;
+    }
     std::vector<std::pair<std::string, std::string>> pair{{temp, name}};
     const FtpExchange* from = trace_.LastExchange("RNFR", mark);
     // The rename over the old file was refused: the old one goes right before a second try.
     if (from && from->Code == 350) RenameOver(dir, pair, true);
-    if (pair.empty()) return 1;
+    if (pair.empty()) {
+      SweepLeftovers(dir, name, others);
+      return 1;
+    }
     DeleteQuietly(tempPath);
     SetLastInternetResponse(trace_.LastReply());
     ReportSystemError(services_, err::InternetExtendedError, PutFileOperation);
@@ -152,6 +169,36 @@ int CFTPWorker::PutFile(const std::string& localPath, std::string_view remotePat
   SetLastInternetResponse(e.Message());
   ReportSystemError(services_, code, PutFileOperation);
   return 0;
+}
+
+void CFTPWorker::SweepLeftovers(const Path& dir, const std::string& fresh, const std::vector<std::string>& others) {
+  if (others.empty()) return;
+  // Another copy of the program may be posting into this folder right now: only what has not
+  // been written to for a long while, by the server's own clock, was left by a killed run.
+  ResetOperation();
+  curl_easy_setopt(handle_, CURLOPT_URL, DirUrl(dir).c_str());
+  curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L);
+  prequote_.push_back("*MDTM " + fresh);
+  for (const std::string& n : others) prequote_.push_back("*MDTM " + n);
+  size_t mark = Mark();
+  if (Perform() != CURLE_OK) return;
+  const int64_t now = ModifiedSeconds(trace_.LastExchange("MDTM " + fresh, mark));
+  if (now == 0) return;
+  std::vector<std::string> stale;
+  for (const std::string& n : others) {
+    const int64_t written = ModifiedSeconds(trace_.LastExchange("MDTM " + n, mark));
+    if (written != 0 && now - written >= kLeftoverAgeSeconds) stale.push_back(n);
+  }
+  if (stale.empty()) return;
+  ResetOperation();
+  curl_easy_setopt(handle_, CURLOPT_URL, DirUrl(dir).c_str());
+  curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L);
+  for (const std::string& n : stale) prequote_.push_back("*DELE " + n);
+  mark = Mark();
+  if (Perform() != CURLE_OK) return;
+  for (const std::string& n : stale)
+    if (Accepted(trace_.LastExchange("DELE " + n, mark)))
+      services_.Log.Printf("Removed unfinished upload=[%s]\n", ServerPath(dir) + "/" + n);
 }
 
 bool CFTPWorker::ListNames(const Path& dir, std::vector<std::string>& names) {

@@ -129,7 +129,9 @@ OperationResult CTabulonixApp::RunPostGames(PostMode mode) {
   posting_.Confirmed = -1;  // stays so when the run stops at the setup checks
   CPostContext ctx{services_, data_.Setup, data_.History, index_, posting_, MakePostHooks()};
   OperationResult result = PostGames(ctx, mode);
-  if (services_.Status.GetOperationState(false) != OperationState::Canceling) ReportPostGamesResult(services_, result);
+  // A run a cancel ended has already said what it posted and what not.
+  if (posting_.CanceledSummary.empty() && services_.Status.GetOperationState(false) != OperationState::Canceling)
+    ReportPostGamesResult(services_, result);
   return result;
 }
 

@@ -22,16 +22,20 @@ bool CStatusChannel::OnUiThread() const { return uiThread_.load() == std::this_t
 
 bool CStatusChannel::SendStatus(std::string_view text, StatusCode code) {
   IStatusSink* sink;
+  bool closed;
   {
     std::lock_guard lock(mutex_);
     sink = sink_;
+    closed = closed_;
+    // After the closing words of a canceled operation, its winding down shows nothing.
+    if (closed_ && code == StatusCode::StatusLine) sink = nullptr;
     if (sink && code == StatusCode::StatusLine) lastStatus_ = std::string(text);
   }
   // The sink is called without the lock: a window may pump events that come back here.
   const int c = int(code);
   if (sink && c >= 0 && c <= 3) sink->OnStatusText(code, std::string(text));
   if (IsNotCanceled(true)) return true;
-  if (sink) {
+  if (sink && !closed) {
     {
       std::lock_guard lock(mutex_);
       lastStatus_ = CanceledText;
@@ -39,6 +43,17 @@ bool CStatusChannel::SendStatus(std::string_view text, StatusCode code) {
     sink->OnStatusText(StatusCode::StatusLine, CanceledText);
   }
   return false;
+}
+
+void CStatusChannel::SendClosingStatus(std::string_view text) {
+  IStatusSink* sink;
+  {
+    std::lock_guard lock(mutex_);
+    sink = sink_;
+    if (sink) lastStatus_ = std::string(text);
+    closed_ = busyCount_ > 0;
+  }
+  if (sink) sink->OnClosingText(std::string(text));
 }
 
 bool CStatusChannel::SendProgress(uint32_t upper, uint32_t pos) {
@@ -75,6 +90,7 @@ void CStatusChannel::SetBusy(bool busy) {
     } else if (busyCount_ > 0) {
       if (--busyCount_ == 0) {
         state_.store(int(OperationState::Idle));
+        closed_ = false;
         changed = true;
       }
     }

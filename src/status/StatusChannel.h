@@ -46,6 +46,9 @@ class CStatusChannel {
   // status line shows "Canceled" instead, whatever was sent.
   bool SendStatus(std::string_view text, StatusCode code = StatusCode::StatusLine);
   bool SendStatus(std::string_view text, int code) { return SendStatus(text, StatusCode(code)); }
+  // Shows the closing words of a canceled operation in the status line and keeps them as the
+  // last status text: unlike SendStatus, a pending cancel does not turn them into "Canceled".
+  void SendClosingStatus(std::string_view text);
   // Formats with printf rules and sends with code 2.
   template <typename... Args>
   bool StatusPrintf(std::string_view format, const Args&... args) {
@@ -91,10 +94,11 @@ class CStatusChannel {
   uint32_t WaitForThread(CWorkerThread& worker);
 
  private:
-  mutable std::mutex mutex_;  // guards sink_, lastStatus_, busyCount_
+  mutable std::mutex mutex_;  // guards sink_, lastStatus_, busyCount_, closed_
   IStatusSink* sink_ = nullptr;
   std::string lastStatus_;
   int busyCount_ = 0;
+  bool closed_ = false;  // the busy operation has sent its closing words
   std::atomic<int> state_{int(OperationState::Idle)};
   std::atomic<bool> quit_{false};
   std::atomic<std::thread::id> uiThread_;

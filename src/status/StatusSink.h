@@ -28,6 +28,9 @@ class IStatusSink {
 
   // Shows text in the target of code (only called for codes 0 to 3).
   virtual void OnStatusText(StatusCode code, const std::string& text) = 0;
+  // The last words of an operation that a cancel ended (what it did and did not do); shown in
+  // the status line even though the cancel has been delivered.
+  virtual void OnClosingText(const std::string& text) { OnStatusText(StatusCode::StatusLine, text); }
   // show: set the progress bar to pos of 0..upper and show it; otherwise hide it.
   virtual void OnProgress(bool show, uint32_t upper, uint32_t pos) = 0;
   // Dispatches every event that is waiting. When it meets a request to quit, it arranges for

@@ -3,6 +3,7 @@
 #include <fmt/printf.h>
 
 #include "platform/AsciiText.h"
+#include "platform/Encoding.h"
 #include "log/Logfile.h"
 #include "platform/Errors.h"
 #include "platform/LocalTime.h"
@@ -63,6 +64,16 @@ bool IsInsertMarkerLine(std::string_view line) {
     return false;
   }
   return true;
+}
+
+// The template as UTF-8 text. A byte-order mark would land in front of the page's first tag,
+// and a template saved in the Windows code page would show a replacement mark for each accent.
+std::string TemplateText(std::string_view data) {
+  if (data.substr(0, 3) == "\xEF\xBB\xBF") data.remove_prefix(3);
+  size_t end = data.find('\0');
+  if (end != std::string_view::npos) data = data.substr(0, end);
+  if (SanitizeUtf8(data) == data) return std::string(data);
+  return Utf8FromWindows1252(data);
 }
 
 std::vector<std::string_view> SplitTemplateLines(std::string_view text) {
@@ -131,9 +142,10 @@ OperationResult CTemplateFile::Parse(bool merge, CScoreFile* record) {
   if (!svc.Status.SendStatus(statusText)) return OperationResult::ResultFailed;
 
   int counter = 0;
-  const std::string withViewport = merge && ctx_.Setup.AddPhoneViewport() ? WithPhoneViewport(TemplateData) : std::string();
+  std::string text = TemplateText(TemplateData);
+  if (merge && ctx_.Setup.AddPhoneViewport()) text = WithPhoneViewport(text);
   try {
-    for (std::string_view line : SplitTemplateLines(withViewport.empty() ? TemplateData : withViewport)) {
+    for (std::string_view line : SplitTemplateLines(text)) {
       if (merge) staging.WriteLine(line);
       if (!IsInsertMarkerLine(line)) continue;
       if (record) {

@@ -229,7 +229,7 @@ TEST_F(PostTest, RepostRemovesNothingOutsideTheFolder) {
   setup.IndexData.push_back(earlier);
   CPostContext ctx = Context();
   PostGames(ctx, PostMode::PostNew);
-  EXPECT_THAT(calls, ElementsAre("login", "cd scores", "put 20140105anlma.htm", "quit"));
+  EXPECT_THAT(calls, ElementsAre("login", "cd scores", "stage 20140105anlma.htm", "commit", "quit"));
   EXPECT_THAT(env.LogLines(), Contains("Remove=[..\\x5C20140105anlma.htm] refused: not a file inside the score file "
                                        "folder"));
 }
@@ -280,7 +280,9 @@ TEST_F(PostTest, PageOfAnotherScoreFileIsReplacedOnlyOnYes) {
     EXPECT_THAT(replaceQuestions[0], HasSubstr("Other score file: /games/other/140105A-copy.txt"));
     EXPECT_THAT(replaceQuestions[0], HasSubstr("This score file: " + env.Root().string()));
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "stage 20140105anlma.htm"), row.posted ? 1 : 0);
-    EXPECT_EQ(history.GetCount(), row.posted ? 2u : 1u);
+    // The history holds one record per page: on Yes this file's takes the other's place.
+    ASSERT_EQ(history.GetCount(), 1u);
+    EXPECT_EQ(history.RecordList()[0].Path == other.Path, !row.posted);
   }
   // Now the page is this file's: posting it again asks nothing.
   replaceQuestions.clear();

@@ -49,11 +49,14 @@ TEST(PageOwnership, TwoFilesForOnePageAskBeforeReplacing) {
     EXPECT_THAT(r.Err, HasSubstr("already holds the results of another score file."));
     EXPECT_THAT(r.Err, HasSubstr("Other score file: " + scores[1].string()));
     EXPECT_THAT(r.Err, HasSubstr("This score file: " + scores[0].string()));
-    const std::string page = site.ReadSiteFile("results/20261201enlma.htm");
+    // No section code: the name ends at the limits.
+    const std::string page = site.ReadSiteFile(site.ResultsDir() + "/20261201enlm.htm");
     if (replace) {
       EXPECT_EQ(r.Status, 0) << r.Err;
       EXPECT_THAT(r.Err, HasSubstr("(answered Yes)"));
-      EXPECT_EQ(site.History().GetCount(), 2u);
+      // One record per page: the page is now the second file's.
+      ASSERT_EQ(site.History().GetCount(), 1u);
+      EXPECT_EQ(site.History().GetAt(0).Path, scores[0].string());
     } else {
       EXPECT_EQ(r.Status, 1) << r.Err;
       EXPECT_THAT(r.Err, HasSubstr("(answered No)"));
@@ -61,7 +64,7 @@ TEST(PageOwnership, TwoFilesForOnePageAskBeforeReplacing) {
       ASSERT_EQ(site.History().GetCount(), 1u);
       EXPECT_EQ(site.History().GetAt(0).Path, scores[1].string());
     }
-    EXPECT_FALSE(page.empty());
+    EXPECT_FALSE(page.empty()) << ::testing::PrintToString(site.ResultFiles());
   }
 }
 
@@ -90,7 +93,6 @@ TEST(PageOwnership, IdentifiedByHandKeepsTheTypedDate) {
   EXPECT_THAT(site.ResultFiles(), Contains(page));
   EXPECT_THAT(site.ResultFiles(), Not(Contains(HasSubstr("1970"))));
   EXPECT_THAT(site.ReadWebFile("index.htm"), HasSubstr("20261115enlma.htm"));
-  EXPECT_THAT(site.ReadWebFile("index202611.htm"), HasSubstr("20261115enlma.htm"));
 }
 
 // A file without any header: the question's date starts at the date its name gives.

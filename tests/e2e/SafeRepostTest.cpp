@@ -72,8 +72,8 @@ TEST(SafeRepost, FailedRepostLeavesTheLiveFilesByteForByte) {
   } cases[] = {
       {"connection dropped half-way through the page", {.dropStorAfter = 300}},
       // The page goes last: the PDF, hand records and companion files were already stored.
-      {"the page refused after its files arrived", {.refuse = {"STOR " + kPage + kPart}}},
-      {"the PDF refused", {.refuse = {"STOR " + kBase + ".pdf" + kPart}}},
+      {"the page refused after its files arrived", {.refuse = {"STOR " + kPage + ".*" + kPart}}},
+      {"the PDF refused", {.refuse = {"STOR " + kBase + ".pdf.*" + kPart}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,8 +138,16 @@ TEST(SafeRepost, KilledMidUploadLeavesTheOldPage) {
   EXPECT_THAT(Leftovers(site), Not(::testing::IsEmpty()));
   ASSERT_EQ(site.History().GetCount(), 1u);
 
+  // A posting right after leaves it: it might be another copy's upload under way. One an hour
+  // later removes it.
   CliResult next = site.Run({"--post-anyway=yes", "post", games[0].string()});
   EXPECT_EQ(next.Status, 0) << next.Err;
+  const std::vector<std::string> left = Leftovers(site);
+  EXPECT_THAT(left, Not(::testing::IsEmpty()));
+  for (const std::string& f : left)
+    std::filesystem::last_write_time(site.Site() / f, std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+  CliResult later = site.Run({"--post-anyway=yes", "post", games[0].string()});
+  EXPECT_EQ(later.Status, 0) << later.Err;
   EXPECT_THAT(Leftovers(site), ::testing::IsEmpty());
   EXPECT_THAT(site.LogText(), HasSubstr("Removed unfinished upload=["));
 }
@@ -188,17 +196,25 @@ TEST(SafeRepost, CancelDuringASlowUpload) {
 }
 
 // vsftpd: a repost renames over the live files (no delete first), and a temporary file that a
-// killed run left in the folder is removed by the next posting there.
+// killed run left in the folder an hour ago is removed by the next posting there, while one that
+// another copy may be writing right now stays.
 TEST(SafeRepost, VsftpdRenamesOverAndSweepsLeftovers) {
   if (!VsftpdServer::Unavailable().empty()) GTEST_SKIP() << VsftpdServer::Unavailable();
   ClubSite site({.ftp = FtpKind::Vsftpd});
   auto games = PostOnce(site);
   const std::filesystem::path results = site.Site() / site.ResultsDir();
-  std::ofstream(results / ("20261130ena.htm" + std::string(kPart))) << "partial";
+  const std::filesystem::path dead = results / ("20261130ena.htm.0badf00d" + std::string(kPart));
+  const std::filesystem::path live = results / ("20261130ena.pdf.0badf00d" + std::string(kPart));
+  std::ofstream(dead) << "partial";
+  std::ofstream(live) << "arriving";
+  std::filesystem::last_write_time(dead, std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
   site.Vsftpd().AllowWrites();
   CliResult r = site.Run({"--post-anyway=yes", "post", games[0].string()});
   EXPECT_EQ(r.Status, 0) << r.Err;
-  EXPECT_THAT(Leftovers(site), ::testing::IsEmpty());
+  EXPECT_FALSE(std::filesystem::exists(dead));
+  EXPECT_TRUE(std::filesystem::exists(live));
+  std::filesystem::remove(live);
+  EXPECT_THAT(site.LogText(), HasSubstr("Removed unfinished upload=["));
   ExpectNoDeleteBeforeReplacement(site.FtpCommands());
   EXPECT_THAT(site.FtpCommands(), Contains("RNTO " + kPage));
   EXPECT_THAT(site.ResultFiles(), IsSupersetOf({kPage, kBase + ".pdf", kBase + ".pbn"}));

@@ -16,11 +16,20 @@ using testing::AllOf;
 using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::IsEmpty;
 using testing::Not;
 using tx::test::FtpServer;
 using tx::test::TestEnv;
 
 namespace {
+
+// Temporary upload files in a server folder (not below it).
+std::vector<std::string> PartFiles(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().ends_with(".tabulonix-part")) names.push_back(e.path().filename().string());
+  return names;
+}
 
 std::vector<uint8_t> Protected(const std::string& password) {
   std::vector<uint8_t> block;
@@ -134,7 +143,7 @@ TEST_P(FtpModeTest, UploadMakesEachLevelThenRenamesOver) {
   EXPECT_EQ(w.UploadFile(Local("page.htm", "two, longer").string(), "y/m/page.htm"), 1);
   EXPECT_EQ(Remote("y/m/page.htm"), "two, longer");
   EXPECT_THAT(Verbs(ftp.Commands(), {"MKD", "DELE", "NLST"}), ElementsAre());
-  EXPECT_FALSE(fs::exists(ftp.Root() / "y/m/page.htm.tabulonix-part"));
+  EXPECT_THAT(PartFiles(ftp.Root() / "y/m"), IsEmpty());
 
   ftp.ClearLog();
   std::string big(300000, 'x');
@@ -200,7 +209,7 @@ TEST_F(FtpWorkerTest, DroppedUploadLeavesTheOldFileAndWorkerRecovers) {
   EXPECT_EQ(w.UploadFile(Local("big.pdf", big).string(), "d/big.pdf"), 0);
   EXPECT_EQ(env.Ui.BoxCount(), 1u);
   EXPECT_EQ(Remote("d/big.pdf"), "old pdf");
-  EXPECT_FALSE(fs::exists(ftp.Root() / "d/big.pdf.tabulonix-part"));
+  EXPECT_THAT(PartFiles(ftp.Root() / "d"), IsEmpty());
 
   ftp.SetFaults({});
   EXPECT_EQ(w.UploadFile(Local("big.pdf", big).string(), "d/big.pdf"), 1);
@@ -214,19 +223,25 @@ TEST_F(FtpWorkerTest, StagedFilesReplaceTogetherOrNotAtAll) {
   fs::create_directories(ftp.Root() / "r");
   std::ofstream(ftp.Root() / "r/p.htm") << "old page";
   std::ofstream(ftp.Root() / "r/p.pdf") << "old pdf";
-  std::ofstream(ftp.Root() / "r/q.htm.tabulonix-part") << "left by a killed run";
+  // One left by a killed run an hour and more ago, one that another copy may be writing now.
+  const fs::path dead = ftp.Root() / "r/q.htm.0badf00d.tabulonix-part";
+  const fs::path live = ftp.Root() / "r/s.htm.0badf00d.tabulonix-part";
+  std::ofstream(dead) << "left by a killed run";
+  std::ofstream(live) << "still arriving";
+  fs::last_write_time(dead, fs::file_time_type::clock::now() - std::chrono::minutes(61));
   CFTPWorker w(env.Svc, Settings());
   ASSERT_EQ(w.Login(), 1);
   EXPECT_EQ(w.StageFile(Local("p.pdf", "new pdf").string(), "r/p.pdf"), 1);
   EXPECT_EQ(w.StageFile(Local("p.htm", "new page").string(), "r/p.htm"), 1);
-  EXPECT_FALSE(fs::exists(ftp.Root() / "r/q.htm.tabulonix-part"));
-  EXPECT_THAT(env.LogLines(), Contains(HasSubstr("Removed unfinished upload=[/r/q.htm.tabulonix-part]")));
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(live));
+  fs::remove(live);
+  EXPECT_THAT(env.LogLines(), Contains(HasSubstr("Removed unfinished upload=[/r/q.htm.0badf00d.tabulonix-part]")));
   EXPECT_EQ(Remote("r/p.htm"), "old page");
   w.DiscardStaged();
   EXPECT_EQ(Remote("r/p.htm"), "old page");
   EXPECT_EQ(Remote("r/p.pdf"), "old pdf");
-  EXPECT_FALSE(fs::exists(ftp.Root() / "r/p.htm.tabulonix-part"));
-  EXPECT_FALSE(fs::exists(ftp.Root() / "r/p.pdf.tabulonix-part"));
+  EXPECT_THAT(PartFiles(ftp.Root() / "r"), IsEmpty());
 
   ftp.ClearLog();
   EXPECT_EQ(w.StageFile(Local("p.pdf", "new pdf").string(), "r/p.pdf"), 1);
@@ -267,8 +282,9 @@ TEST_F(FtpWorkerTest, CancelAbortsTheUpload) {
   EXPECT_EQ(env.Ui.BoxCount(), 0u);
   EXPECT_EQ(Remote("big.pdf"), "old");
   ftp.SetFaults({});
+  w.Disconnect();
   EXPECT_TRUE(ftp.WaitIdle());
-  EXPECT_FALSE(fs::exists(ftp.Root() / "big.pdf.tabulonix-part"));
+  EXPECT_THAT(PartFiles(ftp.Root()), IsEmpty());
 }
 
 TEST_F(FtpWorkerTest, MissingLocalFileIsReported) {

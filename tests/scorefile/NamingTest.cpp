@@ -106,7 +106,9 @@ TEST_F(Naming, DialogValuesAreTakenAndAskedAgainUntilComplete) {
     if (asked == 1) {
       EXPECT_EQ(v.FileName, "/scores/club.txt");
       EXPECT_EQ(v.SessionIndex, -1);
-      EXPECT_EQ(v.SessionDate, 0);
+      // A file with no date in its name and no time of its own starts at today.
+      tx::LocalTimeParts today = tx::BreakLocalTime(tx::Now());
+      EXPECT_EQ(v.SessionDate, tx::MakeLocalTime(today.Year, today.Month, today.Day, 0, 0, 0));
       EXPECT_EQ(v.Section, "b");
       EXPECT_EQ(v.Contents, &r.Data);
       v.Event = "Open Pairs";
@@ -126,7 +128,10 @@ TEST_F(Naming, DialogValuesAreTakenAndAskedAgainUntilComplete) {
   EXPECT_EQ(r.GetSessionIndex(), 0);
   EXPECT_EQ(r.Section, "C");
   EXPECT_EQ(page, "20140108m300c");
-  EXPECT_TRUE(r.DateText.empty());
+  // The typed date is kept as text too, so it comes back when the record is read again.
+  EXPECT_EQ(r.DateText, "January 8, 2014");
+  // The second time the dialog came with the reason the first answer did not do.
+  EXPECT_THAT(env.Ui.LastBox().Text, ::testing::HasSubstr("masterpoint limit \" 300\""));
 }
 
 TEST_F(Naming, SkipAndCancel) {

@@ -212,11 +212,11 @@ TEST_F(WebFiles, PlainTextWhenThereIsNoConversion) {
   EXPECT_EQ(w.out, "<pre>\nScore\r\nlast\n</pre>\n");
 
   // The text is shown as text: markup in it is not obeyed; other bytes stay as they are.
-  text = "Fish & Chips <Club> \"Lucky\" Ren\xe9e</pre><script>x</script>\n";
+  text = "Fish & Chips <Club> \"Lucky\" Ren\xe9" "e</pre><script>x</script>\n";
   record.Data.assign(text.begin(), text.end());
   w.out.clear();
   tx::WriteResults(record, w);
-  EXPECT_EQ(w.out, "<pre>\nFish &amp; Chips &lt;Club&gt; &quot;Lucky&quot; Ren\xe9e&lt;/pre&gt;&lt;script&gt;x&lt;/script&gt;\n"
+  EXPECT_EQ(w.out, "<pre>\nFish &amp; Chips &lt;Club&gt; &quot;Lucky&quot; Ren\xe9" "e&lt;/pre&gt;&lt;script&gt;x&lt;/script&gt;\n"
                    "</pre>\n");
 }
 

@@ -62,6 +62,25 @@ TEST(StatusChannel, CancelReplacesTheNextTextWithCanceled) {
   EXPECT_TRUE(ch.SendStatus("Ready"));
 }
 
+// The closing words of a canceled operation stay in the status line while it winds down,
+// and the next operation shows its texts again.
+TEST(StatusChannel, ClosingWordsOfACanceledOperationStay) {
+  CRecordingSink sink;
+  CStatusChannel ch(&sink);
+  ch.SetBusy(true);
+  EXPECT_TRUE(ch.RequestCancel());
+  ch.SendClosingStatus("Post Games canceled: 0 score files posted, 1 not posted (a.txt).");
+  EXPECT_FALSE(ch.SendStatus("Closing connection"));
+  EXPECT_EQ(sink.TextsFor(StatusCode::StatusLine),
+            Texts{"Post Games canceled: 0 score files posted, 1 not posted (a.txt)."});
+  EXPECT_EQ(ch.LastStatusText(), "Post Games canceled: 0 score files posted, 1 not posted (a.txt).");
+  ch.SetBusy(false);
+  ch.SetBusy(true);
+  EXPECT_TRUE(ch.SendStatus("Uploading"));
+  EXPECT_EQ(ch.LastStatusText(), "Uploading");
+  ch.SetBusy(false);
+}
+
 TEST(StatusChannel, BusyStateNestsAndNeverGoesNegative) {
   CRecordingSink sink;
   CStatusChannel ch(&sink);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -272,8 +273,15 @@ std::string FtpServer::Url(std::string_view path) const {
   return "ftp://" + HostPort() + std::string(path);
 }
 
+std::string WithoutRunMark(const std::string& command) {
+  static const std::regex mark("\\.[0-9a-f]{8}(\\.tabulonix-part)");
+  return std::regex_replace(command, mark, "$1");
+}
+
 std::vector<std::string> FtpServer::CommandLog() const {
-  return ReadLines(dir_.Path() / "commands.log");
+  std::vector<std::string> out = ReadLines(dir_.Path() / "commands.log");
+  for (std::string& line : out) line = WithoutRunMark(line);
+  return out;
 }
 
 std::vector<std::string> FtpServer::Commands() const {
@@ -383,7 +391,7 @@ std::vector<std::string> VsftpdServer::CommandLog() const {
     auto open = line.find("\", \"", at + command.size());
     if (open == std::string::npos || line.back() != '"') continue;
     std::string text = line.substr(open + 4, line.size() - open - 5);
-    out.push_back(text == "PASS <password>" ? "PASS ****" : text);
+    out.push_back(text == "PASS <password>" ? "PASS ****" : WithoutRunMark(text));
   }
   return out;
 }

@@ -93,6 +93,10 @@ struct FtpServerOptions {
   int maxSeconds = 120;
 };
 
+// A temporary upload name without the mark of the run that made it:
+// "p.htm.1a2b3c4d.tabulonix-part" -> "p.htm.tabulonix-part"; other text unchanged.
+std::string WithoutRunMark(const std::string& name);
+
 class FtpServer {
  public:
   using Options = FtpServerOptions;
@@ -105,7 +109,8 @@ class FtpServer {
   const std::filesystem::path& Root() const { return root_; }
   const std::filesystem::path& WorkDir() const { return dir_.Path(); }
   // Every control command in order as received ("PASS ****" masked), with "CONNECT" and
-  // "DISCONNECT" for each control connection.
+  // "DISCONNECT" for each control connection. Temporary upload names come without the mark of
+  // the run that made them ("p.htm.tabulonix-part"), so a test can name them.
   std::vector<std::string> CommandLog() const;
   // The log without the connection lines.
   std::vector<std::string> Commands() const;

@@ -232,13 +232,15 @@ TEST(CreateIndexPage, Failures) {
               "<!--tabulonix:index-->\r\n(The marker must be on a line by itself.)");
   }
   {
-    // A character a one-byte page cannot hold fails the page instead of being replaced.
+    // A character a one-byte page cannot hold is written as a character reference, so no
+    // stored title can stop the index.
     IndexFixture f;
     f.Template = kTemplate;
-    f.Add("Pairs \xE2\x82\xAC", "Friday Eve", "A", "January 3, 2014", Local(2014, 1, 3), "a.htm");
-    EXPECT_EQ(CreateIndexPage(f.Ctx), 0);
-    EXPECT_FALSE(f.Index.IndexCreated);
-    EXPECT_EQ(f.Env.Ui.BoxCount(), 1u);
+    f.Add("\xC5\x81ukasz Cup \xE2\x82\xAC", "Friday Eve", "A", "January 3, 2014", Local(2014, 1, 3), "a.htm");
+    EXPECT_EQ(CreateIndexPage(f.Ctx), 1);
+    EXPECT_TRUE(f.Index.IndexCreated);
+    EXPECT_EQ(f.Env.Ui.BoxCount(), 0u);
+    EXPECT_THAT(f.Page("index.htm"), ::testing::HasSubstr("&#321;ukasz Cup &#8364;"));
   }
   {
     // The staging directory's own failure abandons the operation.

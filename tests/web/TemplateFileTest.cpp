@@ -123,15 +123,29 @@ TEST_F(TemplateTest, MarkerCountIsCheckedByTheMergePass) {
   }
 }
 
-TEST_F(TemplateTest, CharacterAboveLatin1FailsTheMerge) {
-  served = "\xEF\xBB\xBF<html>\n<!--tabulonix:insert-->\n";
-  CTemplateFile t(Context());
-  t.Load("http://x/t");
-  CScoreFile record = Record();
-  EXPECT_EQ(Post(t, record), OperationResult::ResultFailed);
-  EXPECT_THAT(t.StagingPath, ::testing::EndsWith(".htm"));
-  EXPECT_THAT(env.LogText(), HasSubstr("Operation=[CTemplateFile::Parse: read/write loop]"));
-  EXPECT_TRUE(posted.empty());
+// Every template text reaches the page: a byte-order mark is dropped, a character beyond one
+// byte becomes a character reference, and a template saved in the Windows code page keeps its
+// accents instead of showing replacement marks.
+TEST_F(TemplateTest, EveryTemplateTextReachesThePage) {
+  struct Row {
+    std::string served, head;
+  } rows[] = {
+      {"\xEF\xBB\xBF<html>\n", "<html>\r\n"},
+      {"<title>\xC5\x81ukasz \xE2\x82\xAC</title>\n", "<title>&#321;ukasz &#8364;</title>\r\n"},
+      {"<title>Caf\xE9 \x80</title>\n", "<title>Caf\xE9 &#8364;</title>\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.served);
+    served = row.served + "<!--tabulonix:insert-->\n";
+    CTemplateFile t(Context());
+    t.Load("http://x/t");
+    CScoreFile record = Record();
+    std::string page;
+    ASSERT_EQ(Post(t, record, &page), OperationResult::ResultSucceeded);
+    EXPECT_EQ(page, row.head + "<!--tabulonix:insert-->\r\nRESULTS\r\n<!--tabulonix:insertend-->\r\n");
+    EXPECT_THAT(t.StagingPath, ::testing::EndsWith(".htm"));
+    posted.clear();
+  }
 }
 
 TEST_F(TemplateTest, RepostReusesPageOfFirstInsertInSubdirectories) {

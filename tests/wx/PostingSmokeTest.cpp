@@ -145,14 +145,14 @@ TEST(PostingSmoke, CancelDuringASlowUploadStopsThePostingAndTheWindowKeepsServin
   EXPECT_EQ(shownAfterCancel, "Canceling...");
   // The window went on serving the timer while the upload ran to its end.
   EXPECT_GE(ticksWhileBusy, 3);
-  EXPECT_EQ(p.StatusLine(), "Canceled");
+  // The status line ends on what the run did and did not post.
+  EXPECT_THAT(p.StatusLine(), ::testing::StartsWith("Post Games canceled: 0 score files posted, 2 not posted ("));
   EXPECT_EQ(p.shell.Svc().Status.GetOperationState(false), OperationState::Idle);
   EXPECT_TRUE(p.frame->IsCommandEnabled(IdPostGames));
-  // The file under way is finished, with its hand records, so the website holds no page that
-  // links to missing files; the next file is not started and no index is published.
-  EXPECT_EQ(site.History().GetCount(), 1u);
-  EXPECT_THAT(site.ResultFiles(),
-              ::testing::ElementsAre("20261201enlma.htm", "20261201enlma.pbn", "20261201enlma.pdf"));
+  // The upload under way stops at once and leaves nothing behind: no page, no half files, no
+  // record; the next file is not started and no index is published.
+  EXPECT_EQ(site.History().GetCount(), 0u);
+  EXPECT_THAT(site.ResultFiles(), ::testing::IsEmpty());
   EXPECT_THAT(site.SiteFiles(), ::testing::Not(Contains("index.htm")));
   std::cout << "[ figures ] posting canceled after " << took.count()
             << " ms; longest pause of the window while an upload ran: "

@@ -245,6 +245,13 @@ void CTermSink::OnStatusText(StatusCode code, const std::string& text) {
   std::fflush(stderr);
 }
 
+void CTermSink::OnClosingText(const std::string& text) {
+  std::lock_guard lock(mutex_);
+  ClearProgress();
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+}
+
 void CTermSink::OnProgress(bool show, uint32_t upper, uint32_t pos) {
   if (!progressTerminal_) return;
   std::lock_guard lock(mutex_);

@@ -80,6 +80,7 @@ class CTermSink : public IStatusSink {
   ~CTermSink() override;
 
   void OnStatusText(StatusCode code, const std::string& text) override;
+  void OnClosingText(const std::string& text) override;
   void OnProgress(bool show, uint32_t upper, uint32_t pos) override;
   bool PumpMessages() override;
   void WaitForEvents(int timeoutMs) override;

@@ -47,6 +47,12 @@ void CWxStatusSink::OnStatusText(StatusCode code, const std::string& text) {
   OnWindow([code, text](IStatusWindow& w) { w.ShowStatusText(code, text); });
 }
 
+void CWxStatusSink::OnClosingText(const std::string& text) {
+  // Texts a worker thread queued before must not land on top of the closing words.
+  if (wxIsMainThread() && wxTheApp) wxTheApp->ProcessPendingEvents();
+  OnStatusText(StatusCode::StatusLine, text);
+}
+
 void CWxStatusSink::OnProgress(bool show, uint32_t upper, uint32_t pos) {
   OnWindow([=](IStatusWindow& w) { w.ShowProgress(show, upper, pos); });
 }
