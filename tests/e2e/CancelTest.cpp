@@ -1,5 +1,5 @@
-// Ctrl-C during a posting run against a slow server: the run stops, says "Canceled" and which
-// files were and were not posted, does no index work, and only what was posted is on record.
+// Ctrl-C during a posting run against a slow server: the run stops, says which files were and
+// were not posted, does no index work, and only what was posted is on record.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -26,7 +26,6 @@ TEST(Cancel, InterruptDuringAThreeFileRun) {
   cli->Signal(SIGINT);
   CliResult r = cli->Wait();
   EXPECT_EQ(r.Status, 2) << r.Err;
-  EXPECT_THAT(r.Err, HasSubstr("Canceled"));
   EXPECT_THAT(r.Err, HasSubstr("Post Games canceled: "));
   EXPECT_THAT(r.Err, HasSubstr("not posted ("));
   EXPECT_THAT(r.Err, Not(HasSubstr("Indexing")));
@@ -58,7 +57,7 @@ TEST(Cancel, InterruptWhileTheServiceAnswers) {
   CliResult r = cli->Wait();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15)) << "the cancel waited for the answer";
   EXPECT_EQ(r.Status, 2) << r.Err;
-  EXPECT_THAT(r.Err, HasSubstr("Canceled"));
+  EXPECT_THAT(r.Err, HasSubstr("Post Games canceled: 0 score files posted, 1 not posted (261201.ACA)."));
   EXPECT_THAT(r.Err, Not(HasSubstr("error:")));
   EXPECT_EQ(site.History().GetCount(), 0u);
 }

@@ -174,7 +174,7 @@ TEST(SharedData, TerminationAndHangUpEndThroughTheExitStep) {
     cli->Signal(sig);
     CliResult r = cli->Wait();
     EXPECT_EQ(r.Status, 128 + sig) << r.Err;
-    EXPECT_THAT(r.Err, HasSubstr("Canceled"));
+    EXPECT_THAT(r.Err, HasSubstr("Post Games canceled: "));
     EXPECT_GE(site.History().GetCount(), 1u);
     EXPECT_LT(site.History().GetCount(), 4u);
     for (const std::string& page : site.HistoryPages())
