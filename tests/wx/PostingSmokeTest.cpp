@@ -110,7 +110,7 @@ TEST(PostingSmoke, CancelDuringASlowUploadStopsThePostingAndTheWindowKeepsServin
   ASSERT_NE(p.frame, nullptr);
 
   // A timer stands in for the user: it must keep firing while an upload blocks, and it
-  // presses Cancel as soon as the first upload is under way.
+  // presses Cancel a few ticks into the first upload.
   using Clock = std::chrono::steady_clock;
   wxTimer user;
   int ticksWhileBusy = 0;
@@ -126,7 +126,9 @@ TEST(PostingSmoke, CancelDuringASlowUploadStopsThePostingAndTheWindowKeepsServin
       if (lastTick != Clock::time_point{}) longestGap = std::max(longestGap, now - lastTick);
       lastTick = now;
     }
-    if (uploading && !canceled) {
+    // Cancel once the window has served a few ticks during the upload: the cancel itself ends
+    // the run within a tick.
+    if (uploading && !canceled && ticksWhileBusy >= 3) {
       canceled = true;
       p.frame->RunCommand(IdCancel);
       shownAfterCancel = p.StatusLine();
@@ -143,7 +145,7 @@ TEST(PostingSmoke, CancelDuringASlowUploadStopsThePostingAndTheWindowKeepsServin
 
   ASSERT_TRUE(canceled);
   EXPECT_EQ(shownAfterCancel, "Canceling...");
-  // The window went on serving the timer while the upload ran to its end.
+  // The window went on serving the timer while the upload ran.
   EXPECT_GE(ticksWhileBusy, 3);
   // The status line ends on what the run did and did not post.
   EXPECT_THAT(p.StatusLine(), ::testing::StartsWith("Post Games canceled: 0 score files posted, 2 not posted ("));
