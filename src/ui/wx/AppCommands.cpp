@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/SetupDocument.h"
+#include "platform/Errors.h"
 #include "shell/TabulonixApp.h"
 #include "status/Services.h"
 #include "status/StatusChannel.h"
@@ -30,6 +31,15 @@ bool CAppCommands::IsCommandEnabled(int id) {
 }
 
 void CAppCommands::RunCommand(int id, bool shiftDown) {
+  // A step that has shown its own message may end the command this way (an unusable staging
+  // or temporary folder); the window goes on.
+  try {
+    Dispatch(id, shiftDown);
+  } catch (const QuietAbort&) {
+  }
+}
+
+void CAppCommands::Dispatch(int id, bool shiftDown) {
   CSetupDocument& doc = app_.Document();
   switch (id) {
     case IdPostGames: app_.OnPostGames(shiftDown); break;

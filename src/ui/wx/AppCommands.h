@@ -30,6 +30,7 @@ class CAppCommands : public IAppCommands {
   bool CanClose() override;
 
  private:
+  void Dispatch(int id, bool shiftDown);
   void OpenDocument();
   CTabulonixApp& app_;
 };
