@@ -38,13 +38,6 @@ const char* MissingSetup(const CSetup& setup) {
   return nullptr;
 }
 
-// Leaves the busy state on every way out of a run.
-struct BusyScope {
-  CStatusChannel& status;
-  explicit BusyScope(CStatusChannel& s) : status(s) { status.SetBusy(true); }
-  ~BusyScope() { status.SetBusy(false); }
-};
-
 }  // namespace
 
 std::string PostGamesSummary(int confirmed, int succeeded, int indexStatus, int plainText) {

@@ -8,7 +8,9 @@
 #include "log/Logfile.h"
 #include "net/FtpListing.h"
 #include "platform/Errors.h"
+#include "platform/AsciiText.h"
 #include "platform/FileUtil.h"
+#include "platform/PathText.h"
 #include "scorefile/Setup.h"
 #include "status/Report.h"
 #include "status/Services.h"
@@ -23,19 +25,6 @@ namespace tx {
 namespace {
 
 // name without the extension of its file name part.
-std::string WithoutExtension(const std::string& name) {
-  std::string_view file = FileNamePart(name);
-  size_t dot = file.rfind('.');
-  if (dot == std::string_view::npos) return name;
-  return name.substr(0, name.size() - (file.size() - dot));
-}
-
-std::string ExtensionOf(const std::string& name) {
-  std::string_view file = FileNamePart(name);
-  size_t dot = file.rfind('.');
-  return dot == std::string_view::npos ? std::string() : std::string(file.substr(dot));
-}
-
 OperationResult PostToBridgeWebs(CPostContext& ctx, CScoreFile& record) {
   Services& svc = ctx.Svc;
   std::string pageName = record.GetFileName();
@@ -159,7 +148,7 @@ OperationResult UploadToWebsite(CPostContext& ctx, CScoreFile& record, IFtpUploa
       std::string x = a, y = b;
       std::replace(x.begin(), x.end(), '\\', '/');
       std::replace(y.begin(), y.end(), '\\', '/');
-      return EqualsNoCase(x, y);
+      return EqualNoCase(x, y);
     };
     auto stored = [&](const std::string& name) {
       return sameRemote(name, pageName) || (!pdfRemote.empty() && sameRemote(name, pdfRemote)) ||
@@ -208,10 +197,10 @@ void AppendUrlPath(std::string& url, std::string_view component) {
 int UploadPage(IFtpUploader& worker, const std::string& localPage, const std::string& htmlPath,
                const std::string& remoteName) {
   // The companion files are staged before the page, so they are in place when it appears.
-  std::string extension = ExtensionOf(htmlPath);
+  std::string extension(ExtensionOf(htmlPath));
   fs::path folder = fs::path(WithoutExtension(htmlPath) + "_files");
   std::error_code ec;
-  if ((EqualsNoCase(extension, ".htm") || EqualsNoCase(extension, ".html")) && fs::is_directory(folder, ec)) {
+  if ((EqualNoCase(extension, ".htm") || EqualNoCase(extension, ".html")) && fs::is_directory(folder, ec)) {
     std::string remoteFolder = WithoutExtension(remoteName) + "_files";
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
       if (entry.is_directory(ec)) continue;

@@ -7,14 +7,14 @@
 
 #include <fmt/format.h>
 
+#include "platform/AsciiText.h"
+
 namespace tx {
 
 namespace {
 
 constexpr std::array<std::string_view, 12> kMonths = {"jan", "feb", "mar", "apr", "may", "jun",
                                                       "jul", "aug", "sep", "oct", "nov", "dec"};
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool AllDigits(std::string_view s) {
   if (s.empty()) return false;
@@ -61,10 +61,10 @@ std::vector<Token> Tokens(std::string_view line, size_t n) {
   std::vector<Token> out;
   size_t i = 0;
   while (out.size() < n) {
-    while (i < line.size() && IsBlank(line[i])) ++i;
+    while (i < line.size() && IsAsciiBlank(line[i])) ++i;
     if (i >= line.size()) break;
     size_t start = i;
-    while (i < line.size() && !IsBlank(line[i])) ++i;
+    while (i < line.size() && !IsAsciiBlank(line[i])) ++i;
     out.push_back({line.substr(start, i - start), i});
   }
   return out;
@@ -91,7 +91,7 @@ bool ParseUnixLine(std::string_view line, FtpFileInfo& out) {
     const bool clock = IsClock(when);
     if (!clock && !(when.size() == 4 && AllDigits(when))) continue;
     const size_t nameStart = t[m + 2].End + 1;  // one blank separates the date from the name
-    if (nameStart > line.size() || !IsBlank(line[nameStart - 1])) return false;
+    if (nameStart > line.size() || !IsAsciiBlank(line[nameStart - 1])) return false;
     std::string_view name = line.substr(nameStart);
     if (type == 'l') {
       size_t arrow = name.find(" -> ");
@@ -142,7 +142,7 @@ bool ParseDosLine(std::string_view line, FtpFileInfo& out) {
   size_t nameStart = t[2].End;
   if (dir) {
     // The name column is padded after <DIR>.
-    while (nameStart < line.size() && IsBlank(line[nameStart])) ++nameStart;
+    while (nameStart < line.size() && IsAsciiBlank(line[nameStart])) ++nameStart;
   } else {
     ++nameStart;
   }
@@ -178,7 +178,7 @@ std::vector<FtpFileInfo> ParseFtpListing(std::string_view text, std::vector<std:
       continue;
     }
     bool blank = true;
-    for (char c : line) blank = blank && IsBlank(c);
+    for (char c : line) blank = blank && IsAsciiBlank(c);
     if (blank || line.substr(0, 6) == "total ") continue;
     if (notUnderstood) notUnderstood->emplace_back(line);
   }

@@ -30,12 +30,6 @@ size_t AppendBytes(char* data, size_t size, size_t n, void* out) {
 // Names reach the server inside commands: a line break would start another command.
 bool SafeName(std::string_view path) { return path.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
 
-struct BusyScope {
-  CStatusChannel& Status;
-  explicit BusyScope(CStatusChannel& s) : Status(s) { Status.SetBusy(true); }
-  ~BusyScope() { Status.SetBusy(false); }
-};
-
 // Aborts an upload within a tick of a cancel (read off the user-interface thread).
 int OnUploadTick(void* status, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<CStatusChannel*>(status)->IsNotCanceled(false) ? 0 : 1;

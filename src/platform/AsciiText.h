@@ -21,6 +21,11 @@ inline std::string AsciiUpper(std::string_view text) {
   return out;
 }
 
+// Space or tab: what separates the fields of a line.
+constexpr bool IsAsciiBlank(char c) { return c == ' ' || c == '\t'; }
+// Space, tab, line ends, vertical tab and form feed: what trimming removes.
+constexpr bool IsAsciiSpace(char c) { return IsAsciiBlank(c) || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
 constexpr bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)

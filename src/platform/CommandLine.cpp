@@ -1,16 +1,14 @@
 // Windows command-line splitting and quoting, shared by every system.
+#include "platform/AsciiText.h"
 #include "platform/Process.h"
 
 namespace tx {
-namespace {
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-}  // namespace
 
 std::vector<std::string> SplitWindowsCommandLine(std::string_view cmd) {
   std::vector<std::string> args;
   size_t i = 0;
   const size_t n = cmd.size();
-  while (i < n && IsBlank(cmd[i])) ++i;
+  while (i < n && IsAsciiBlank(cmd[i])) ++i;
   if (i >= n) return args;
 
   // The program: quotes group, backslashes are literal.
@@ -22,13 +20,13 @@ std::vector<std::string> SplitWindowsCommandLine(std::string_view cmd) {
       inQuote = !inQuote;
       continue;
     }
-    if (!inQuote && IsBlank(c)) break;
+    if (!inQuote && IsAsciiBlank(c)) break;
     program += c;
   }
   args.push_back(std::move(program));
 
   for (;;) {
-    while (i < n && IsBlank(cmd[i])) ++i;
+    while (i < n && IsAsciiBlank(cmd[i])) ++i;
     if (i >= n) break;
     std::string arg;
     inQuote = false;
@@ -53,7 +51,7 @@ std::vector<std::string> SplitWindowsCommandLine(std::string_view cmd) {
       }
       arg.append(slashes, '\\');
       if (i >= n) break;
-      if (!inQuote && IsBlank(cmd[i])) break;
+      if (!inQuote && IsAsciiBlank(cmd[i])) break;
       arg += cmd[i++];
     }
     args.push_back(std::move(arg));

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <fmt/printf.h>
 
+#include "platform/AsciiText.h"
 #include "platform/Errors.h"
 
 namespace tx {
@@ -170,16 +171,14 @@ const char* Lookup(const TextRow* begin, const TextRow* end, uint32_t code) {
   return nullptr;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
 thread_local std::string lastInternetResponse;
 
 }  // namespace
 
 std::string TrimErrorText(std::string_view text, size_t maxUnits) {
   size_t b = 0, e = text.size();
-  while (b < e && IsBlank(text[b])) ++b;
-  while (e > b && IsBlank(text[e - 1])) --e;
+  while (b < e && IsAsciiSpace(text[b])) ++b;
+  while (e > b && IsAsciiSpace(text[e - 1])) --e;
   text = text.substr(b, e - b);
   // Count UTF-16 code units: a 4-byte UTF-8 sequence is two of them.
   size_t units = 0, i = 0;
@@ -193,7 +192,7 @@ std::string TrimErrorText(std::string_view text, size_t maxUnits) {
     i += len;
   }
   std::string out(text.substr(0, i));
-  while (!out.empty() && IsBlank(out.back())) out.pop_back();
+  while (!out.empty() && IsAsciiSpace(out.back())) out.pop_back();
   return out;
 }
 

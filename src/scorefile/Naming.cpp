@@ -4,6 +4,7 @@
 
 #include "platform/AsciiText.h"
 #include "platform/LocalTime.h"
+#include "platform/PathText.h"
 #include "scorefile/IdentifyValues.h"
 #include "scorefile/ScoreFile.h"
 #include "scorefile/Setup.h"
@@ -16,16 +17,9 @@ namespace {
 
 constexpr const char* GameExtensions[4] = {".acm", ".aca", ".ace", ".acl"};
 
-std::string_view FileNamePart(std::string_view path) {
-  size_t sep = path.find_last_of("\\/");
-  return sep == std::string_view::npos ? path : path.substr(sep + 1);
-}
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  while (!s.empty() && IsAsciiSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsAsciiSpace(s.back())) s.remove_suffix(1);
   return s;
 }
 

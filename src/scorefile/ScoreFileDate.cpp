@@ -3,9 +3,10 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/Errors.h"
 #include "platform/AsciiText.h"
+#include "platform/Errors.h"
 #include "platform/CivilTime.h"
+#include "platform/PathText.h"
 #include "scorefile/ScoreFile.h"
 
 namespace tx {
@@ -46,11 +47,6 @@ void SkipChar(std::string_view s, size_t& pos) {
 bool LocalMidnight(long year, long month, long day, int64_t& out) {
   if (year < 1970 || year > 3000 || month < 1 || month > 12 || day < 1 || day > 31) return false;
   return CivilLocalMidnight(int(year), int(month), int(day), out);
-}
-
-std::string_view Extension(std::string_view name) {
-  size_t dot = name.rfind('.');
-  return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
 }
 
 }  // namespace
@@ -102,7 +98,7 @@ void CScoreFile::DateFromFileName(int64_t* date, int* session, int currentYear) 
   }
 
   if (session) {
-    std::string_view ext = Extension(name);
+    std::string_view ext = ExtensionOf(name);
     for (int i = 0; i < 4; ++i) {
       if (EqualNoCase(ext, GameFileExtensions[i])) {
         *session = i;

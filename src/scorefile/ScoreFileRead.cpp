@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/AsciiText.h"
 #include "platform/Encoding.h"
 #include "platform/Errors.h"
 #include "scorefile/FtpConnection.h"
@@ -21,10 +22,8 @@ namespace {
 
 constexpr size_t ReadPiece = 4096;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
 std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  while (!s.empty() && IsAsciiSpace(s.back())) s.remove_suffix(1);
   return s;
 }
 
@@ -75,9 +74,9 @@ void ParseSectionLine(CScoreFile& record, std::string_view line) {
   size_t at = line.find("Section");
   if (at == std::string_view::npos) return;
   size_t p = at + 7;
-  if (p >= line.size() || !IsBlank(line[p])) return;
+  if (p >= line.size() || !IsAsciiSpace(line[p])) return;
   ++p;
-  if (p < line.size() && IsBlank(line[p])) ++p;
+  if (p < line.size() && IsAsciiSpace(line[p])) ++p;
   if (p >= line.size() || line[p] < 'A' || line[p] > 'Z') return;
   size_t end = p;
   while (end < line.size() && line[end] == line[p]) ++end;

@@ -8,6 +8,7 @@
 #include "log/Logfile.h"
 #include "platform/Encoding.h"
 #include "platform/Errors.h"
+#include "platform/PathText.h"
 #include "platform/Process.h"
 #include "scorefile/Dealwright.h"
 #include "scorefile/HtmlText.h"
@@ -35,11 +36,6 @@ bool StartsWithNoCase(std::u16string_view text, std::string_view prefix) {
   return true;
 }
 
-std::string FileNamePart(const std::string& path) {
-  size_t sep = path.find_last_of("\\/");
-  return sep == std::string::npos ? path : path.substr(sep + 1);
-}
-
 }  // namespace
 
 WebFilesResult CreateWebFiles(CScoreFile& record, Services& services, const CSetup& setup, CTempPaths& temp) {
@@ -50,7 +46,7 @@ WebFilesResult CreateWebFiles(CScoreFile& record, Services& services, const CSet
     return WebFilesResult::NotInstalled;
   }
   std::filesystem::path dir = GetTempDirectory(services, temp, "TBm");
-  job.HtmlPath = dir.string() + "/" + FileNamePart(record.WebPageName);
+  job.HtmlPath = dir.string() + "/" + std::string(FileNamePart(record.WebPageName));
   job.HandRecordPath = record.HandRecordPath;
   if (!record.HandRecordPath.empty() && setup.LinkPdfHandRecords()) {
     std::filesystem::path pdf;

@@ -127,4 +127,16 @@ class CWorkerThread {
   uint32_t exitCode_ = 0;
 };
 
+// Marks an operation busy for the life of the scope, so Cancel is offered while it runs.
+class BusyScope {
+ public:
+  explicit BusyScope(CStatusChannel& status) : status_(status) { status_.SetBusy(true); }
+  ~BusyScope() { status_.SetBusy(false); }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  CStatusChannel& status_;
+};
+
 }  // namespace tx

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/AsciiText.h"
+#include "platform/PathText.h"
 #include "platform/Errors.h"
 #include "platform/LocalTime.h"
 #include "scorefile/ScoreFile.h"
@@ -14,11 +15,6 @@ namespace {
 
 // Game file extensions in session time order.
 constexpr const char* kGameExtensions[4] = {".acm", ".aca", ".ace", ".acl"};
-
-std::string NamePart(const std::string& path) {
-  size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string SessionFromExtension(const std::string& fileName) {
   size_t dot = fileName.rfind('.');
@@ -85,7 +81,7 @@ std::string CConfirmModel::CellText(size_t row, int column) const {
       return r.GetFileName();
     case 1:
       if (mode_ == ConfirmMode::AddScoreFiles) return r.HandRecordPath;
-      return r.HandRecordPath.empty() ? ClickHere : NamePart(r.HandRecordPath);
+      return r.HandRecordPath.empty() ? ClickHere : std::string(FileNamePart(r.HandRecordPath));
     case 2:
       return r.Event;
     case 3:

@@ -8,18 +8,12 @@
 
 namespace tx {
 
-namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-}  // namespace
-
 bool CIdentifyModel::IsValidLimit(std::string_view limit) {
   std::string_view head = limit.substr(0, limit.find('/'));
   if (EqualNoCase(head, "n") || EqualNoCase(head, "none") || EqualNoCase(head, "nlm")) return true;
   // The whole part must read as one decimal number (leading blanks and a sign allowed).
   size_t i = 0;
-  while (i < head.size() && IsBlank(head[i])) ++i;
+  while (i < head.size() && IsAsciiSpace(head[i])) ++i;
   if (i < head.size() && (head[i] == '+' || head[i] == '-')) ++i;
   size_t digits = i;
   bool nonZero = false;
@@ -29,7 +23,7 @@ bool CIdentifyModel::IsValidLimit(std::string_view limit) {
 
 std::optional<CIdentifyModel::Failure> CIdentifyModel::Validate() const {
   bool blank = true;
-  for (char c : values_.Event) blank &= IsBlank(c);
+  for (char c : values_.Event) blank &= IsAsciiSpace(c);
   if (blank)
     return Failure{EventControl,
                    "Enter a title for the event being posted,\r\nfor example, \"Open Pairs\""};

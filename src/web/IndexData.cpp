@@ -13,26 +13,10 @@ uint32_t MonthKey(int64_t t) {
   return (uint32_t(parts.Month) << 16) | (uint32_t(parts.Year) & 0xFFFF);
 }
 
-std::string_view FileNamePart(std::string_view path) {
-  size_t slash = path.find_last_of("\\/");
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 CScoreFile* FindIndexEntry(std::vector<CScoreFile>& indexData, std::string_view pageName) {
   std::string_view name = FileNamePart(pageName);
   for (CScoreFile& entry : indexData)
-    if (EqualsNoCase(FileNamePart(entry.Path), name)) return &entry;
+    if (EqualNoCase(FileNamePart(entry.Path), name)) return &entry;
   return nullptr;
 }
 

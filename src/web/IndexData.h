@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/AsciiText.h"
+#include "platform/PathText.h"
 #include "scorefile/ScoreFile.h"
 
 namespace tx {
@@ -50,10 +52,5 @@ std::string MakeMonthPageName(std::string_view indexFilename, int year, int mont
 int64_t IndexCutOff(const CSetup& setup, int64_t now);
 // Whether an entry belongs in the index: a local year 1971..2999 and not before the cut-off.
 bool IsIndexed(const CScoreFile& entry, int64_t cutOff);
-
-// File name part of a path with '\' or '/' separators.
-std::string_view FileNamePart(std::string_view path);
-// ASCII letter case ignored.
-bool EqualsNoCase(std::string_view a, std::string_view b);
 
 }  // namespace tx

@@ -2,7 +2,9 @@
 
 #include <fmt/printf.h>
 
+#include "platform/AsciiText.h"
 #include "platform/LocalTime.h"
+#include "platform/PathText.h"
 #include "scorefile/HtmlText.h"
 #include "scorefile/ScoreFile.h"
 #include "scorefile/Setup.h"
@@ -18,16 +20,6 @@ constexpr const char* kOlderResults = "Older results...";
 // "%b" in the "C" locale.
 constexpr const char* kMonthAbbr[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-std::string ExtensionUpper(const std::string& name) {
-  size_t slash = name.find_last_of("\\/");
-  size_t dot = name.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  std::string ext = name.substr(dot + 1);
-  for (char& c : ext)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return ext;
-}
 
 // An href from the site folder URL (the setup's own, left as written) and a path from the index
 // data, which may hold any name a server listed.
@@ -119,8 +111,9 @@ void CIndexTableBody::WriteRow(CStagingFile& out, const CScoreFile& e) {
     if (computer && e.IsHandRecordUploaded()) {
       if (!cell.empty()) cell += ' ';
       std::string upload = e.GetHandRecordUploadName();
+      std::string_view ext = ExtensionOf(upload);
       cell += fmt::sprintf("[<a href=\"%s\" type=\"application/octet-stream\"><small>%s</small></a>]",
-                           SiteLink(siteUrl_, upload), HtmlText(ExtensionUpper(upload)));
+                           SiteLink(siteUrl_, upload), HtmlText(AsciiUpper(ext.empty() ? ext : ext.substr(1))));
     }
     out.Write("<td>" + cell + "</td>");
   }

@@ -4,7 +4,9 @@
 
 #include "log/Logfile.h"
 #include "net/FtpListing.h"
+#include "platform/AsciiText.h"
 #include "platform/Errors.h"
+#include "platform/PathText.h"
 #include "scorefile/Setup.h"
 #include "status/Report.h"
 #include "status/Services.h"
@@ -16,32 +18,15 @@ namespace {
 
 enum class FileKind { Other, Page, Pdf, HandRecord };
 
-// From the last "." of the name; empty when there is none.
-std::string Extension(const std::string& name) {
-  size_t dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : name.substr(dot);
-}
-
-std::string WithoutExtension(const std::string& name) {
-  size_t dot = name.rfind('.');
-  return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
 FileKind Classify(const std::string& name) {
-  std::string ext = Extension(name);
+  std::string_view ext = ExtensionOf(name);
   for (const char* e : {".htm", ".html"})
-    if (EqualsNoCase(ext, e)) return FileKind::Page;
-  if (EqualsNoCase(ext, ".pdf")) return FileKind::Pdf;
+    if (EqualNoCase(ext, e)) return FileKind::Page;
+  if (EqualNoCase(ext, ".pdf")) return FileKind::Pdf;
   for (const char* e : {".pbn", ".dlm", ".dup", ".lin"})
-    if (EqualsNoCase(ext, e)) return FileKind::HandRecord;
+    if (EqualNoCase(ext, e)) return FileKind::HandRecord;
   return FileKind::Other;
 }
-
-struct BusyScope {
-  CStatusChannel& Status;
-  explicit BusyScope(CStatusChannel& s) : Status(s) { Status.SetBusy(true); }
-  ~BusyScope() { Status.SetBusy(false); }
-};
 
 }  // namespace
 
@@ -82,11 +67,11 @@ int IndexFile(CIndexContext& ctx, IIndexSite& site, const ReadIndexPageFn& readP
         // Only a PDF listed right after its page, in the same folder, is linked.
         if (collection.Found > 0) {
           CScoreFile& last = collection.Pages[size_t(collection.Found - 1)];
-          if (EqualsNoCase(WithoutExtension(last.GetFileName()), WithoutExtension(name))) last.SetPdfUploaded(true);
+          if (EqualNoCase(WithoutExtension(last.GetFileName()), WithoutExtension(name))) last.SetPdfUploaded(true);
         }
         break;
       case FileKind::HandRecord:
-        collection.HandRecords[WithoutExtension(name)] = Extension(name);
+        collection.HandRecords[WithoutExtension(name)] = std::string(ExtensionOf(name));
         break;
       case FileKind::Other:
         break;

@@ -16,12 +16,6 @@ namespace tx {
 
 namespace {
 
-struct BusyScope {
-  CStatusChannel& Status;
-  explicit BusyScope(CStatusChannel& s) : Status(s) { Status.SetBusy(true); }
-  ~BusyScope() { Status.SetBusy(false); }
-};
-
 void Navigate(CIndexContext& ctx, const std::string& url) {
   if (ctx.Hooks.Navigate) ctx.Hooks.Navigate(url);
 }

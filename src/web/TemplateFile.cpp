@@ -7,6 +7,7 @@
 #include "log/Logfile.h"
 #include "platform/Errors.h"
 #include "platform/LocalTime.h"
+#include "platform/PathText.h"
 #include "scorefile/ScoreFile.h"
 #include "scorefile/Setup.h"
 #include "status/Report.h"
@@ -37,7 +38,7 @@ const CScoreFile* PageOwner(const CColScoreFile& history, std::string_view pageN
   for (size_t i = 0; i < history.GetCount(); ++i) {
     const CScoreFile& r = history.GetAt(i);
     if (r.IsAddedByHand() || r.WebPageName.empty()) continue;
-    if (!EqualsNoCase(FileNamePart(r.WebPageName), FileNamePart(pageName))) continue;
+    if (!EqualNoCase(FileNamePart(r.WebPageName), FileNamePart(pageName))) continue;
     if (!owner || r.Posted > owner->Posted) owner = &r;
   }
   return owner;
