@@ -42,6 +42,23 @@ bool IsPartName(std::string_view name) {
 
 bool Accepted(const FtpExchange* x) { return x && x->Code / 100 == 2; }
 
+// The names of an NLST reply, one a line; some servers list with the folder in front.
+std::vector<std::string> NamesOfListing(const std::string& listing) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start < listing.size()) {
+    size_t end = listing.find('\n', start);
+    if (end == std::string::npos) end = listing.size();
+    std::string line = listing.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t slash = line.rfind('/');
+    if (slash != std::string::npos) line.erase(0, slash + 1);
+    if (!line.empty()) names.push_back(line);
+    start = end + 1;
+  }
+  return names;
+}
+
 // Seconds of an MDTM reply ("213 YYYYMMDDHHMMSS[.fff]"); 0 when it has none.
 int64_t ModifiedSeconds(const FtpExchange* x) {
   if (!x || x->Code != 213 || x->Reply.size() < 18) return 0;
@@ -204,18 +221,7 @@ bool CFTPWorker::ListNames(const Path& dir, std::vector<std::string>& names) {
   curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &AppendBytes);
   curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &listing);
   if (Perform() != CURLE_OK) return false;
-  size_t start = 0;
-  while (start < listing.size()) {
-    size_t end = listing.find('\n', start);
-    if (end == std::string::npos) end = listing.size();
-    std::string line = listing.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    // Some servers list with the folder in front.
-    size_t slash = line.rfind('/');
-    if (slash != std::string::npos) line.erase(0, slash + 1);
-    if (!line.empty()) names.push_back(line);
-    start = end + 1;
-  }
+  names = NamesOfListing(listing);
   return true;
 }
 
@@ -325,17 +331,8 @@ int CFTPWorker::RemoveFolder(std::string_view remotePath) {
     return 0;
   }
   std::vector<std::string> names;
-  size_t start = 0;
-  while (start < listing.size()) {
-    size_t end = listing.find('\n', start);
-    if (end == std::string::npos) end = listing.size();
-    std::string line = listing.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    size_t slash = line.rfind('/');
-    if (slash != std::string::npos) line.erase(0, slash + 1);
-    if (!line.empty() && line != "." && line != ".." && SafeName(line)) names.push_back(line);
-    start = end + 1;
-  }
+  for (std::string& name : NamesOfListing(listing))
+    if (name != "." && name != ".." && SafeName(name)) names.push_back(std::move(name));
   Path parent = dir;
   const std::string leaf = parent.Parts.back();
   parent.Parts.pop_back();

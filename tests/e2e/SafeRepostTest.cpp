@@ -39,6 +39,24 @@ std::vector<std::string> Leftovers(const ClubSite& site) {
   return parts;
 }
 
+// Starts a repost of file with uploads taken at bytesPerSecond, and returns once the server has
+// seen its first STOR; null (the run stopped) when none came within 30 s.
+std::unique_ptr<CliProcess> StartRepostOnASlowLine(ClubSite& site, const std::filesystem::path& file,
+                                                   long long bytesPerSecond) {
+  site.Ftp().SetFaults({.storRate = bytesPerSecond});
+  site.Ftp().ClearLog();
+  auto cli = site.Start({"--post-anyway=yes", "post", file.string()}, {.Timeout = std::chrono::seconds(120)});
+  for (int i = 0; i < 600; ++i) {
+    for (const std::string& c : site.FtpCommands())
+      if (c.rfind("STOR ", 0) == 0) return cli;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::cerr << cli->ErrSoFar();
+  cli->Signal(SIGKILL);
+  cli->Wait();
+  return nullptr;
+}
+
 // A site with one session posted: page, PDF, hand records and companion folder on the server.
 std::vector<std::filesystem::path> PostOnce(ClubSite& site) {
   site.SetSetup({"HtmlLayout=" + site.Env().WriteFile("html.layout", "[Stylesheet \"external\"]\r\n").string()});
@@ -116,15 +134,8 @@ TEST(SafeRepost, KilledMidUploadLeavesTheOldPage) {
   ClubSite site;
   auto games = PostOnce(site);
   const auto before = Snapshot(site);
-  site.Ftp().SetFaults({.storRate = 2000});
-  site.Ftp().ClearLog();
-  auto cli = site.Start({"--post-anyway=yes", "post", games[0].string()}, {.Timeout = std::chrono::seconds(120)});
-  bool uploading = false;
-  for (int i = 0; i < 600 && !uploading; ++i) {
-    for (const std::string& c : site.FtpCommands()) uploading = uploading || c.rfind("STOR ", 0) == 0;
-    if (!uploading) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_TRUE(uploading) << cli->ErrSoFar();
+  auto cli = StartRepostOnASlowLine(site, games[0], 2000);
+  ASSERT_TRUE(cli) << "no upload started";
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   cli->Signal(SIGKILL);
   cli->Wait();
@@ -174,15 +185,8 @@ TEST(SafeRepost, CancelDuringASlowUpload) {
   auto games = PostOnce(site);
   const auto before = Snapshot(site);
   const int64_t posted = site.History().GetAt(0).Posted;
-  site.Ftp().SetFaults({.storRate = 1000});
-  site.Ftp().ClearLog();
-  auto cli = site.Start({"--post-anyway=yes", "post", games[0].string()}, {.Timeout = std::chrono::seconds(120)});
-  bool uploading = false;
-  for (int i = 0; i < 600 && !uploading; ++i) {
-    for (const std::string& c : site.FtpCommands()) uploading = uploading || c.rfind("STOR ", 0) == 0;
-    if (!uploading) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_TRUE(uploading) << cli->ErrSoFar();
+  auto cli = StartRepostOnASlowLine(site, games[0], 1000);
+  ASSERT_TRUE(cli) << "no upload started";
   const auto start = std::chrono::steady_clock::now();
   cli->Signal(SIGINT);
   CliResult r = cli->Wait();
