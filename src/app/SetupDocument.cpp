@@ -11,6 +11,7 @@
 #include "log/Logfile.h"
 #include "web/IndexData.h"
 #include "platform/Errors.h"
+#include "platform/Folders.h"
 #include "platform/Profile.h"
 #include "status/Report.h"
 #include "status/Services.h"
@@ -310,11 +311,7 @@ std::string CSetupDocument::ProposedFileName(const std::string& title) {
 std::string CSetupDocument::InitialSaveFolder() const {
   std::string folder = services_.Profile.GetString("Setup", "Directory");
   if (!folder.empty()) return folder;
-  const char* home = std::getenv("HOME");
-  if (!home || !*home) return {};
-  std::error_code ec;
-  const fs::path documents = fs::path(home) / "Documents";
-  return fs::is_directory(documents, ec) ? documents.string() : std::string(home);
+  return GetDocumentsFolder().string();
 }
 
 }  // namespace tx

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <ctime>
 #include <deque>
 
@@ -108,10 +109,9 @@ bool ParseUnixLine(std::string_view line, FtpFileInfo& out) {
     int hour = 0, minute = 0;
     if (clock) {
       // Within the last six months: this year, or last year for a later month.
-      std::time_t now = std::time(nullptr);
-      std::tm utc{};
-      gmtime_r(&now, &utc);
-      year = utc.tm_year + 1900 - (month > utc.tm_mon ? 1 : 0);
+      using namespace std::chrono;
+      const year_month_day today{floor<days>(system_clock::now())};
+      year = int(today.year()) - (month > int(unsigned(today.month())) - 1 ? 1 : 0);
       size_t colon = when.find(':');
       hour = int(ToNumber(when.substr(0, colon)));
       minute = int(ToNumber(when.substr(colon + 1)));

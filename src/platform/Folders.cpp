@@ -34,6 +34,17 @@ fs::path HomeFolder() {
   return {};
 }
 
+}  // namespace
+
+fs::path GetDocumentsFolder() {
+  const fs::path home = HomeFolder();
+  if (home.empty()) return {};
+  std::error_code ec;
+  return fs::is_directory(home / "Documents", ec) ? home / "Documents" : home;
+}
+
+namespace {
+
 fs::path Resolve(fs::path folder, bool create, uint32_t* error) {
   uint32_t code = folder.empty() ? err::PathNotFound : 0;
   if (!code && create) code = CreateFolders(folder);

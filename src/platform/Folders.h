@@ -19,6 +19,9 @@ inline constexpr const char* ProgramFolderName = "Tabulonix";
 std::filesystem::path GetCommonAppDataFolder(bool create, uint32_t* error = nullptr);
 std::filesystem::path GetUserAppDataFolder(bool create, uint32_t* error = nullptr);
 std::filesystem::path GetConfigFolder(bool create, uint32_t* error = nullptr);
+// Where the user keeps documents: "Documents" in the home folder when it exists, else the home
+// folder itself; empty when no home folder is known. Not created.
+std::filesystem::path GetDocumentsFolder();
 // The temporary folder; it is not created.
 std::filesystem::path GetTempFolder();
 

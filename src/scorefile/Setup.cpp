@@ -1,13 +1,12 @@
 #include "scorefile/Setup.h"
 
-#include <cstdlib>
-
 #include "platform/AsciiText.h"
+#include "platform/Environment.h"
 
 namespace tx {
 
 std::string BridgeWebsHost() {
-  if (const char* host = std::getenv("TABULONIX_BRIDGEWEBS_HOST"); host && *host) return host;
+  if (std::string host = GetEnvironmentText("TABULONIX_BRIDGEWEBS_HOST"); !host.empty()) return host;
   return "www.bridgewebs.com";
 }
 

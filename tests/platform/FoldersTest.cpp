@@ -40,6 +40,17 @@ TEST(Folders, FollowTheXdgVariables) {
   }
 }
 
+// Documents in the home folder when there is such a folder, else the home folder itself.
+TEST(Folders, DocumentsFolderFallsBackToHome) {
+  TempDir tmp;
+  const fs::path home = tmp.Path() / "h";
+  fs::create_directories(home);
+  ScopedEnv a("HOME", home.string());
+  EXPECT_EQ(GetDocumentsFolder(), home);
+  fs::create_directories(home / "Documents");
+  EXPECT_EQ(GetDocumentsFolder(), home / "Documents");
+}
+
 TEST(Folders, ProgramSubfolderIsCreatedOnRequest) {
   TempDir tmp;
   ScopedEnv common("TABULONIX_COMMON_DATA", (tmp.Path() / "common").string());
