@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/AppData.h"
+#include "documents/AppData.h"
 #include "log/Logfile.h"
 #include "platform/Environment.h"
 #include "platform/Profile.h"

@@ -10,11 +10,11 @@
 #include "log/Logfile.h"
 #include "platform/LocalTime.h"
 #include "platform/Profile.h"
-#include "scorefile/Setup.h"
+#include "records/Setup.h"
 #include "status/Services.h"
 #include "status/StatusChannel.h"
 #include "status/Ui.h"
-#include "web/CreateIndexPage.h"
+#include "site/CreateIndexPage.h"
 
 namespace fs = std::filesystem;
 

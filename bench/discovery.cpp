@@ -10,16 +10,16 @@
 #include <fmt/format.h>
 #include <string>
 
-#include "app/Discovery.h"
+#include "posting/Discovery.h"
 #include "log/Logfile.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"
-#include "scorefile/ScoreFile.h"
-#include "scorefile/Setup.h"
+#include "records/ScoreFile.h"
+#include "records/Setup.h"
 #include "status/Services.h"
 #include "status/StatusChannel.h"
 #include "status/Ui.h"
-#include "web/ColScoreFile.h"
+#include "records/UploadHistory.h"
 
 namespace fs = std::filesystem;
 

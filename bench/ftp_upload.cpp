@@ -17,7 +17,7 @@
 
 #include "Servers.h"
 #include "TestEnv.h"
-#include "net/FTPWorker.h"
+#include "net/ftp/FTPWorker.h"
 #include "platform/Process.h"
 #include "store/Password.h"
 

@@ -10,7 +10,7 @@
 
 #include "store/Archive.h"
 #include "store/Sha256.h"
-#include "web/ColScoreFile.h"
+#include "records/UploadHistory.h"
 
 namespace {
 

@@ -128,7 +128,7 @@ def main():
     p.add_argument("--delay", type=int, default=50, help="ms before every FTP reply (default 50)")
     a = p.parse_args()
     a.build = os.path.abspath(a.build)
-    a.cli = os.path.join(a.build, "src", "ui", "term", "tabulonix-cli")
+    a.cli = os.path.join(a.build, "src", "apps", "cli", "tabulonix-cli")
     a.dealwright = os.path.join(a.build, "tools", "dealwright", "dealwright")
     for program in (a.cli, a.dealwright):
         if not os.access(program, os.X_OK):

@@ -3,7 +3,7 @@
 // the start folder.
 #include <cstdlib>
 
-#include "net/FtpListing.h"
+#include "net/ftp/FtpListing.h"
 #include "support/Split.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

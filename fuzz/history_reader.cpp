@@ -8,7 +8,7 @@
 #include "platform/Errors.h"
 #include "store/Archive.h"
 #include "support/UnsizedStream.h"
-#include "web/ColScoreFile.h"
+#include "records/UploadHistory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (bool sized : {true, false}) {

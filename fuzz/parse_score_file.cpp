@@ -6,8 +6,8 @@
 
 #include "log/Logfile.h"
 #include "platform/Profile.h"
-#include "scorefile/ScoreFile.h"
-#include "scorefile/ScoreFileStreams.h"
+#include "records/ScoreFile.h"
+#include "records/ScoreFileStreams.h"
 #include "status/Services.h"
 #include "status/StatusChannel.h"
 #include "status/Ui.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
-#include "scorefile/SetupSerialize.h"
+#include "records/SetupSerialize.h"
 #include "store/Archive.h"
 #include "support/FuzzServices.h"
 #include "support/UnsizedStream.h"

@@ -6,17 +6,17 @@
 #include <unistd.h>
 
 #include "platform/Errors.h"
-#include "scorefile/ScoreFile.h"
-#include "scorefile/ScoreFileStreams.h"
-#include "scorefile/Setup.h"
+#include "records/ScoreFile.h"
+#include "records/ScoreFileStreams.h"
+#include "records/Setup.h"
 #include "scorefile/WebFiles.h"
 #include "support/FuzzServices.h"
 #include "support/Split.h"
-#include "web/ColScoreFile.h"
-#include "web/CreateIndexPage.h"
-#include "web/IndexContext.h"
-#include "web/StagingFile.h"
-#include "web/TemplateFile.h"
+#include "records/UploadHistory.h"
+#include "site/CreateIndexPage.h"
+#include "site/IndexContext.h"
+#include "site/StagingFile.h"
+#include "site/TemplateFile.h"
 
 namespace fs = std::filesystem;
 

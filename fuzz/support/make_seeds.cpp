@@ -7,10 +7,10 @@
 #include <string>
 
 #include "FuzzServices.h"
-#include "scorefile/SetupSerialize.h"
+#include "records/SetupSerialize.h"
 #include "store/Archive.h"
 #include "store/Sha256.h"
-#include "web/ColScoreFile.h"
+#include "records/UploadHistory.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "net/TBSession.h"
+#include "net/InternetSession.h"
 #include "platform/TrustStore.h"
 
 namespace tx {

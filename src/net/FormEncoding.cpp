@@ -1,4 +1,4 @@
-#include "net/HTPost.h"
+#include "net/FormPost.h"
 #include "platform/Encoding.h"
 
 namespace tx {

@@ -5,8 +5,8 @@
 #include <fmt/printf.h>
 #include <system_error>
 
-#include "scorefile/ScoreFile.h"
-#include "scorefile/Setup.h"
+#include "records/ScoreFile.h"
+#include "records/Setup.h"
 #include "status/Services.h"
 #include "status/Ui.h"
 

@@ -6,8 +6,8 @@
 #include "platform/LocalTime.h"
 #include "platform/PathText.h"
 #include "scorefile/IdentifyValues.h"
-#include "scorefile/ScoreFile.h"
-#include "scorefile/Setup.h"
+#include "records/ScoreFile.h"
+#include "records/Setup.h"
 #include "status/Services.h"
 #include "status/Ui.h"
 

@@ -1,8 +1,8 @@
 #include "scorefile/WirelessDialog.h"
 
 #include "platform/Errors.h"
-#include "scorefile/ScoreFile.h"
-#include "scorefile/Setup.h"
+#include "records/ScoreFile.h"
+#include "records/Setup.h"
 #include "status/Services.h"
 #include "status/Ui.h"
 

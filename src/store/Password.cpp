@@ -10,7 +10,7 @@
 #include "status/Services.h"
 #include "status/StatusChannel.h"
 #include "store/Blowfish.h"
-#include "store/DataProtection.h"
+#include "platform/DataProtection.h"
 
 namespace tx {
 

@@ -8,8 +8,8 @@
 
 #include "Cli.h"
 #include "TestEnv.h"
-#include "app/AppData.h"
-#include "scorefile/ScoreFile.h"
+#include "documents/AppData.h"
+#include "records/ScoreFile.h"
 
 using namespace tx::test;
 using ::testing::ElementsAre;

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "ClubSite.h"
-#include "app/AppData.h"
+#include "documents/AppData.h"
 #include "platform/CivilTime.h"
 #include "platform/LocalTime.h"
 

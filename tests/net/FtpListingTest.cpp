@@ -1,4 +1,4 @@
-#include "net/FtpListing.h"
+#include "net/ftp/FtpListing.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

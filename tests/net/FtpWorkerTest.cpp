@@ -6,8 +6,8 @@
 
 #include "Servers.h"
 #include "TestEnv.h"
-#include "net/FTPWorker.h"
-#include "net/FtpSettings.h"
+#include "net/ftp/FTPWorker.h"
+#include "net/ftp/FtpSettings.h"
 #include "store/Password.h"
 
 namespace fs = std::filesystem;

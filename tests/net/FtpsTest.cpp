@@ -5,8 +5,8 @@
 
 #include "Servers.h"
 #include "TestEnv.h"
-#include "net/FTPWorker.h"
-#include "net/TlsCertificate.h"
+#include "net/ftp/FTPWorker.h"
+#include "net/ftp/TlsCertificate.h"
 #include "status/Ui.h"
 #include "store/Password.h"
 

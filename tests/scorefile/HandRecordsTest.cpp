@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "TestEnv.h"
-#include "scorefile/ScoreFile.h"
-#include "scorefile/Setup.h"
+#include "records/ScoreFile.h"
+#include "records/Setup.h"
 #include "scorefile/WirelessDialog.h"
 
 namespace fs = std::filesystem;

@@ -7,8 +7,8 @@
 #include "platform/CivilTime.h"
 #include "platform/LocalTime.h"
 #include "scorefile/IdentifyValues.h"
-#include "scorefile/ScoreFile.h"
-#include "scorefile/Setup.h"
+#include "records/ScoreFile.h"
+#include "records/Setup.h"
 
 using tx::CScoreFile;
 using tx::IdentifyAnswer;

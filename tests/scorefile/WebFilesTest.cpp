@@ -9,8 +9,8 @@
 #include "TestEnv.h"
 #include "platform/Errors.h"
 #include "scorefile/Dealwright.h"
-#include "scorefile/ScoreFile.h"
-#include "scorefile/Setup.h"
+#include "records/ScoreFile.h"
+#include "records/Setup.h"
 #include "status/StatusChannel.h"
 #include "store/TempFiles.h"
 

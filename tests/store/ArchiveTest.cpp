@@ -10,7 +10,7 @@
 
 #include "AllocationProbe.h"
 #include "platform/Errors.h"
-#include "web/ColScoreFile.h"
+#include "records/UploadHistory.h"
 
 namespace tx {
 namespace {

@@ -5,7 +5,7 @@
 #include "TestEnv.h"
 #include "platform/Folders.h"
 #include "store/Blowfish.h"
-#include "store/DataProtection.h"
+#include "platform/DataProtection.h"
 #include "store/Password.h"
 
 namespace fs = std::filesystem;

@@ -29,7 +29,7 @@ std::string ReadAll(const fs::path& path) {
 
 }  // namespace
 
-fs::path CliPath() { return fs::path(TX_BINARY_DIR) / "src" / "ui" / "term" / "tabulonix-cli"; }
+fs::path CliPath() { return fs::path(TX_BINARY_DIR) / "src" / "apps" / "cli" / "tabulonix-cli"; }
 fs::path DealwrightPath() { return fs::path(TX_BINARY_DIR) / "tools" / "dealwright" / "dealwright"; }
 
 CliProcess::CliProcess(const std::vector<std::string>& args, const CliOptions& options) : timeout_(options.Timeout) {

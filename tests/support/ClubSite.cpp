@@ -12,7 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/AppData.h"
+#include "documents/AppData.h"
 #include "store/Archive.h"
 #include "store/ArchiveStream.h"
 

@@ -24,7 +24,7 @@
 #include "Cli.h"
 #include "Servers.h"
 #include "TestEnv.h"
-#include "web/ColScoreFile.h"
+#include "records/UploadHistory.h"
 
 namespace tx::test {
 

@@ -6,7 +6,7 @@
 namespace tx::test {
 
 std::vector<std::string> PageElements(const std::vector<std::filesystem::path>& pages) {
-  std::string command = "/usr/bin/python3 " + std::string(TX_SOURCE_DIR) + "/tests/web/page_elements.py";
+  std::string command = "/usr/bin/python3 " + std::string(TX_SOURCE_DIR) + "/tests/site/page_elements.py";
   for (const std::filesystem::path& p : pages) command += " '" + p.string() + "'";
   std::vector<std::string> lines;
   if (FILE* f = popen(command.c_str(), "r")) {

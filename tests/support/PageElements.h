@@ -1,5 +1,5 @@
 #pragma once
-// What Python's HTML parser finds in pages (tests/web/page_elements.py): "E tag" and
+// What Python's HTML parser finds in pages (tests/site/page_elements.py): "E tag" and
 // "A tag attribute" lines, then "T text" lines.
 #include <filesystem>
 #include <string>

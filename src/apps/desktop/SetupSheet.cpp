@@ -1,0 +1,332 @@
+#include "apps/desktop/SetupSheet.h"
+
+#include <wx/bookctrl.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/datectrl.h>
+#include <wx/dirdlg.h>
+#include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/spinbutt.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/timectrl.h>
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+
+#include "platform/LocalTime.h"
+#include "application/TabulonixApp.h"
+#include "status/Services.h"
+#include "status/Ui.h"
+#include "dialogs/SetupModel.h"
+#include "apps/desktop/WxText.h"
+
+namespace tx::wxui {
+
+namespace {
+
+constexpr const char* kLayoutFilter = "PBN Files (*.pbn)|*.pbn|All Files (*.*)|*.*||";
+
+wxDateTime ToWxDate(int64_t t) {
+  const LocalTimeParts p = BreakLocalTime(t);
+  if (!p.Valid) return wxDateTime::Now();
+  return wxDateTime(wxDateTime::wxDateTime_t(p.Day), wxDateTime::Month(p.Month - 1), p.Year,
+                    wxDateTime::wxDateTime_t(p.Hour), wxDateTime::wxDateTime_t(p.Minute),
+                    wxDateTime::wxDateTime_t(p.Second));
+}
+
+// The time the pickers show, keeping the original value when they show what it was (a date
+// picker alone cannot say which second of the day was meant).
+int64_t FromParts(int64_t original, const wxDateTime& date, int hour, int minute, int second) {
+  const LocalTimeParts p = BreakLocalTime(original);
+  const int y = date.GetYear(), mo = int(date.GetMonth()) + 1, d = date.GetDay();
+  if (p.Valid && p.Year == y && p.Month == mo && p.Day == d && p.Hour == hour && p.Minute == minute &&
+      p.Second == second)
+    return original;
+  int64_t out = 0;
+  return MakeLocalTime(y, mo, d, hour, minute, second, out) ? out : original;
+}
+
+bool ParseDays(const std::string& text, uint32_t& out) {
+  const size_t b = text.find_first_not_of(" \t");
+  if (b == std::string::npos) return false;
+  const size_t e = text.find_last_not_of(" \t") + 1;
+  long long n = -1;
+  auto [p, ec] = std::from_chars(text.data() + b, text.data() + e, n);
+  if (ec != std::errc() || p != text.data() + e || n < 0 || n > CSetupPropSheet::MaxDaysToIndex) return false;
+  out = uint32_t(n);
+  return true;
+}
+
+// A label and its control in a two-column grid.
+void Row(wxFlexGridSizer* grid, wxWindow* parent, const char* label, wxWindow* control) {
+  grid->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+  grid->Add(control, 1, wxEXPAND);
+}
+void Row(wxFlexGridSizer* grid, wxWindow* parent, const char* label, wxSizer* controls) {
+  grid->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+  grid->Add(controls, 1, wxEXPAND);
+}
+
+wxFlexGridSizer* Grid() {
+  auto* grid = new wxFlexGridSizer(2, 8, 8);
+  grid->AddGrowableCol(1);
+  return grid;
+}
+
+wxCheckBox* Check(wxWindow* parent, wxSizer* sizer, int id, const char* label, bool value) {
+  auto* box = new wxCheckBox(parent, id, label);
+  box->SetValue(value);
+  sizer->Add(box, 0, wxTOP, 6);
+  return box;
+}
+
+bool Checked(const wxWindow* page, int id) {
+  const auto* box = dynamic_cast<const wxCheckBox*>(page->FindWindow(id));
+  return box && box->GetValue();
+}
+
+std::string Text(const wxWindow* page, int id) {
+  const auto* edit = dynamic_cast<const wxTextCtrl*>(page->FindWindow(id));
+  return edit ? Utf8(edit->GetValue()) : std::string();
+}
+
+wxTextCtrl* Edit(wxWindow* parent, int id, const std::string& value) {
+  return new wxTextCtrl(parent, id, Wx(value), wxDefaultPosition, wxSize(320, -1));
+}
+
+}  // namespace
+
+CSetupPropSheet::CSetupPropSheet(wxWindow* parent, CSetupModel& model, bool shiftDown, IUi& ui)
+    : model_(model), ui_(ui), shift_(shiftDown) {
+  SetSheetStyle(wxPROPSHEET_NOTEBOOK);
+  Create(parent, wxID_ANY, "Tabulonix Setup", wxDefaultPosition, wxDefaultSize,
+         wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+  folderStart_ = model.Values.ScoreFileDirectory;
+  htmlStart_ = model.Values.HtmlLayout;
+  pdfStart_ = model.Values.PdfLayout;
+  GetBookCtrl()->AddPage(MakeComputerPage(), "Computer", true);
+  GetBookCtrl()->AddPage(MakeWebsitePage(), "Website");
+  GetBookCtrl()->AddPage(MakeFtpPage(), "FTP");
+  CreateButtons(wxOK | wxCANCEL);
+  LayoutDialog();
+  SetMinSize(GetSize());
+  Bind(wxEVT_BUTTON, &CSetupPropSheet::OnOk, this, wxID_OK);
+  PickFolder = [this](const std::string& start) -> std::optional<std::string> {
+    std::string from = start;
+    for (;;) {
+      wxDirDialog dlg(this, FolderTitle, Wx(from), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+      if (dlg.ShowModal() != wxID_OK) return std::nullopt;
+      const std::string chosen = Utf8(dlg.GetPath());
+      std::error_code ec;
+      if (std::filesystem::is_directory(chosen, ec)) return chosen;
+      wxGenericMessageDialog box(this, Wx("Invalid directory: " + chosen), "Tabulonix", wxOK | wxICON_ERROR);
+      box.ShowModal();
+      from = chosen;
+    }
+  };
+}
+
+CSetupPropSheet::~CSetupPropSheet() {
+  // The typed password lives on only in the model, which wipes it.
+  if (password_) password_->ChangeValue(wxString());
+}
+
+wxWindow* CSetupPropSheet::PageWindow(Page page) const { return GetBookCtrl()->GetPage(size_t(page)); }
+
+wxWindow* CSetupPropSheet::Control(Page page, int id) const { return PageWindow(page)->FindWindow(id); }
+
+wxWindow* CSetupPropSheet::MakeComputerPage() {
+  auto* page = new wxPanel(GetBookCtrl(), 160);
+  const CSetup& v = model_.Values;
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  auto* grid = Grid();
+  auto browseRow = [&](wxTextCtrl*& edit, int editId, int buttonId, const std::string& value) {
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    edit = Edit(page, editId, value);
+    row->Add(edit, 1, wxALIGN_CENTER_VERTICAL);
+    auto* button = new wxButton(page, buttonId, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    row->Add(button, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
+    return row;
+  };
+  Row(grid, page, "Score File Directory:", browseRow(folder_, IdScoreFileDirectory, IdBrowseFolder, v.ScoreFileDirectory));
+  auto* when = new wxBoxSizer(wxHORIZONTAL);
+  const wxDateTime shown = ToWxDate(v.PostFilesModifiedAfter);
+  postDate_ = new wxDatePickerCtrl(page, IdPostDate, shown, wxDefaultPosition, wxDefaultSize,
+                                   wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+  postTime_ = new wxTimePickerCtrl(page, IdPostTime, shown);
+  when->Add(postDate_, 0, wxALIGN_CENTER_VERTICAL);
+  when->Add(postTime_, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 8);
+  Row(grid, page, "Post Files Modified After:", when);
+  Row(grid, page, "HTML Layout:", browseRow(html_, IdHtmlLayout, IdBrowseHtml, v.HtmlLayout));
+  Row(grid, page, "PDF Layout:", browseRow(pdf_, IdPdfLayout, IdBrowsePdf, v.PdfLayout));
+  top->Add(grid, 0, wxEXPAND | wxALL, 10);
+  auto* checks = new wxBoxSizer(wxVERTICAL);
+  Check(page, checks, IdCheck1093, "Automatically fill the hand record field", v.AutoFillHandRecords());
+  top->Add(checks, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+  page->SetSizer(top);
+  // The cut-off moves only on purpose: Shift held when Setup was opened.
+  if (!shift_) {
+    postDate_->Disable();
+    postTime_->Disable();
+  }
+  page->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BrowseFolder(); }, IdBrowseFolder);
+  page->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BrowseLayout(true); }, IdBrowseHtml);
+  page->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BrowseLayout(false); }, IdBrowsePdf);
+  return page;
+}
+
+wxWindow* CSetupPropSheet::MakeWebsitePage() {
+  auto* page = new wxPanel(GetBookCtrl(), 161);
+  const CSetup& v = model_.Values;
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  auto* grid = Grid();
+  Row(grid, page, "Website URL:", Edit(page, IdWebsiteUrl, v.WebsiteUrl));
+  Row(grid, page, "Index Template Filename:", Edit(page, IdIndexTemplate, v.IndexTemplateFilename));
+  Row(grid, page, "Index Filename:", Edit(page, IdIndexFilename, v.IndexFilename));
+  oldest_ = new wxDatePickerCtrl(page, IdOldestToIndex, ToWxDate(v.OldestToIndex), wxDefaultPosition, wxDefaultSize,
+                                 wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+  auto* oldestRow = new wxBoxSizer(wxHORIZONTAL);
+  oldestRow->Add(oldest_, 0);
+  Row(grid, page, "Oldest To Index:", oldestRow);
+  auto* daysRow = new wxBoxSizer(wxHORIZONTAL);
+  days_ = new wxTextCtrl(page, IdDaysToIndex, Wx(std::to_string(v.DaysToIndex)), wxDefaultPosition, wxSize(90, -1));
+  spin_ = new wxSpinButton(page, IdDaysSpin, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL);
+  spin_->SetRange(0, MaxDaysToIndex);
+  spin_->SetValue(int(std::min<uint32_t>(v.DaysToIndex, MaxDaysToIndex)));
+  daysRow->Add(days_, 0, wxALIGN_CENTER_VERTICAL);
+  daysRow->Add(spin_, 0, wxALIGN_CENTER_VERTICAL);
+  daysRow->Add(new wxStaticText(page, wxID_ANY, "(0 = All)"), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 8);
+  Row(grid, page, "Days To Index:", daysRow);
+  Row(grid, page, "Score File Directory:", Edit(page, IdWebsiteScoreDir, v.WebsiteScoreFileDirectory));
+  Row(grid, page, "Score File Template Filename:", Edit(page, IdScoreTemplate, v.ScoreFileTemplateFilename));
+  top->Add(grid, 0, wxEXPAND | wxALL, 10);
+  auto* checks = new wxBoxSizer(wxVERTICAL);
+  Check(page, checks, IdMultiPage, "Generate multi-page results index (recommended)", v.MultiPageIndex());
+  Check(page, checks, IdLinkPdf, "Provide link to PDF hand records on index page", v.LinkPdfHandRecords());
+  Check(page, checks, IdCheck1093, "Provide link to computer hand records on index page (See Caution in Help)",
+        v.LinkComputerHandRecords());
+  Check(page, checks, IdRebuild, "Rebuild index from website after every posting", v.RebuildIndexAfterPosting());
+  Check(page, checks, IdPhoneViewport, "Add a phone viewport to pages whose template has none", v.AddPhoneViewport());
+  top->Add(checks, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+  page->SetSizer(top);
+  // The spin button and the box show the same number.
+  spin_->Bind(wxEVT_SPIN, [this](wxSpinEvent& e) { days_->ChangeValue(Wx(std::to_string(e.GetPosition()))); });
+  days_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+    uint32_t typed = 0;
+    if (ParseDays(Utf8(days_->GetValue()), typed)) spin_->SetValue(int(typed));
+  });
+  return page;
+}
+
+wxWindow* CSetupPropSheet::MakeFtpPage() {
+  auto* page = new wxPanel(GetBookCtrl(), 162);
+  const CSetup& v = model_.Values;
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  auto* grid = Grid();
+  Row(grid, page, "Server:", Edit(page, IdFtpServer, v.FtpServer));
+  Row(grid, page, "User:", Edit(page, IdFtpUser, v.FtpUser));
+  password_ = new wxTextCtrl(page, IdFtpPassword, Wx(model_.Password), wxDefaultPosition, wxSize(320, -1),
+                             wxTE_PASSWORD);
+  Row(grid, page, "Password:", password_);
+  Row(grid, page, "Directory:", Edit(page, IdFtpDirectory, v.FtpDirectory));
+  top->Add(grid, 0, wxEXPAND | wxALL, 10);
+  auto* checks = new wxBoxSizer(wxVERTICAL);
+  Check(page, checks, IdPassive, "FTP passive mode (recommended)", v.PassiveFtp());
+  Check(page, checks, IdCheck1093, "Upload to subdirectories (recommended)", v.UploadToSubdirectories());
+  Check(page, checks, IdAlertNoBws, "Alert if BWS file not found (BridgeWebs only)", v.AlertNoBws());
+  top->Add(checks, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+  page->SetSizer(top);
+  return page;
+}
+
+void CSetupPropSheet::BrowseFolder() {
+  if (!PickFolder) return;
+  if (std::optional<std::string> chosen = PickFolder(folderStart_)) {
+    folderStart_ = *chosen;
+    folder_->ChangeValue(Wx(*chosen));
+  }
+}
+
+void CSetupPropSheet::BrowseLayout(bool html) {
+  std::string& start = html ? htmlStart_ : pdfStart_;
+  FileDialogRequest request;
+  request.Title = html ? "Choose Dealwright Layout For HTML" : "Choose Dealwright Layout For PDF";
+  request.InitialName = start;
+  request.Filter = kLayoutFilter;
+  const FileDialogResult answer = ui_.AskOpenFiles(request);
+  if (!answer.Ok || answer.Paths.empty()) return;
+  start = answer.Paths.front();
+  (html ? html_ : pdf_)->ChangeValue(Wx(start));
+}
+
+bool CSetupPropSheet::TakeValues() {
+  uint32_t days = 0;
+  if (!ParseDays(Utf8(days_->GetValue()), days)) {
+    GetBookCtrl()->SetSelection(WebsitePage);
+    wxGenericMessageDialog box(this, RangeMessage, "Tabulonix", wxOK | wxICON_EXCLAMATION);
+    box.ShowModal();
+    days_->SetFocus();
+    days_->SelectAll();
+    return false;
+  }
+  CSetup& v = model_.Values;
+  const wxWindow* computer = PageWindow(ComputerPage);
+  const wxWindow* website = PageWindow(WebsitePage);
+  const wxWindow* ftp = PageWindow(FtpPage);
+  // Text fields are taken as typed, blanks included.
+  v.ScoreFileDirectory = Utf8(folder_->GetValue());
+  if (shift_) {
+    int h = 0, m = 0, s = 0;
+    postTime_->GetTime(&h, &m, &s);
+    v.PostFilesModifiedAfter = FromParts(v.PostFilesModifiedAfter, postDate_->GetValue(), h, m, s);
+  }
+  v.HtmlLayout = Utf8(html_->GetValue());
+  v.PdfLayout = Utf8(pdf_->GetValue());
+  v.SetFlag(setupflag::AutoFillHandRecords, Checked(computer, IdCheck1093));
+  v.WebsiteUrl = Text(website, IdWebsiteUrl);
+  v.IndexTemplateFilename = Text(website, IdIndexTemplate);
+  v.IndexFilename = Text(website, IdIndexFilename);
+  {
+    const LocalTimeParts p = BreakLocalTime(v.OldestToIndex);
+    v.OldestToIndex = FromParts(v.OldestToIndex, oldest_->GetValue(), p.Valid ? p.Hour : 0, p.Valid ? p.Minute : 0,
+                                p.Valid ? p.Second : 0);
+  }
+  v.DaysToIndex = days;
+  v.WebsiteScoreFileDirectory = Text(website, IdWebsiteScoreDir);
+  v.ScoreFileTemplateFilename = Text(website, IdScoreTemplate);
+  v.SetFlag(setupflag::MultiPageIndex, Checked(website, IdMultiPage));
+  v.SetFlag(setupflag::LinkPdfHandRecords, Checked(website, IdLinkPdf));
+  v.SetFlag(setupflag::LinkComputerHandRecords, Checked(website, IdCheck1093));
+  v.SetFlag(setupflag::RebuildIndexAfterPosting, Checked(website, IdRebuild));
+  v.SetFlag(setupflag::AddPhoneViewport, Checked(website, IdPhoneViewport));
+  v.FtpServer = Text(ftp, IdFtpServer);
+  v.FtpUser = Text(ftp, IdFtpUser);
+  model_.Password = Utf8(password_->GetValue());
+  v.FtpDirectory = Text(ftp, IdFtpDirectory);
+  v.SetFlag(setupflag::ActiveFtp, !Checked(ftp, IdPassive));
+  v.SetFlag(setupflag::UploadToSubdirectories, Checked(ftp, IdCheck1093));
+  v.SetFlag(setupflag::AlertNoBws, Checked(ftp, IdAlertNoBws));
+  return true;
+}
+
+void CSetupPropSheet::OnOk(wxCommandEvent&) {
+  if (TakeValues()) EndModal(wxID_OK);
+}
+
+int RunSetupCommand(wxWindow* parent, CTabulonixApp& app, bool shiftDown) {
+  CSetupModel model(app.Setup(), Now());
+  int rc = wxID_CANCEL;
+  {
+    CSetupPropSheet sheet(parent, model, shiftDown, app.Svc().Ui);
+    rc = sheet.ShowModal();
+  }
+  if (rc != wxID_OK) return 0;
+  return app.ApplySetup(model);
+}
+
+}  // namespace tx::wxui

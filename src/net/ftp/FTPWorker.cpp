@@ -1,0 +1,277 @@
+#include "net/ftp/FTPWorker.h"
+
+#include <random>
+
+#include <fmt/format.h>
+
+#include "log/Logfile.h"
+#include "net/InternetSession.h"
+#include "status/Report.h"
+#include "status/Services.h"
+#include "status/StatusChannel.h"
+#include "store/Password.h"
+
+namespace tx {
+
+namespace {
+size_t DiscardBody(char*, size_t size, size_t n, void*) { return size * n; }
+
+std::string Escape(CURL* h, const std::string& part) {
+  char* e = curl_easy_escape(h, part.c_str(), int(part.size()));
+  std::string out = e ? e : "";
+  curl_free(e);
+  return out;
+}
+}  // namespace
+
+CFTPWorker::CFTPWorker(Services& services, FtpSettings settings, CTBSession* session)
+    : services_(services), settings_(std::move(settings)), session_(session) {
+  endpoint_ = ParseFtpServer(settings_.FtpServer);
+  std::random_device random;
+  runMark_ = fmt::format("{:08x}", uint32_t(random()));
+}
+
+CFTPWorker::~CFTPWorker() {
+  DiscardStaged();
+  CloseHandle();
+}
+
+void CFTPWorker::Status(const std::string& text) { services_.Status.SendStatus(text); }
+
+void CFTPWorker::CloseHandle() {
+  if (handle_) curl_easy_cleanup(handle_);  // sends QUIT on a live connection
+  handle_ = nullptr;
+  curl_slist_free_all(quoteList_);
+  curl_slist_free_all(prequoteList_);
+  curl_slist_free_all(postquoteList_);
+  quoteList_ = prequoteList_ = postquoteList_ = nullptr;
+  cwd_ = {};
+  entryPath_ = "/";
+}
+
+void CFTPWorker::Disconnect() {
+  DiscardStaged();
+  CloseHandle();
+}
+
+std::string CFTPWorker::CurrentDirectory() const { return ServerPath(cwd_); }
+
+int CFTPWorker::Login() {
+  if (handle_) CloseHandle();
+  if (settings_.FtpServer.empty() || settings_.FtpUser.empty()) {
+    Status("Setup required: FTP");
+    return 0;
+  }
+  if (!session_) {
+    Status("Creating Internet session");
+    ownSession_ = std::make_unique<CTBSession>(&services_.Status);
+    session_ = ownSession_.get();
+  }
+  std::string password;
+  if (!GetFtpPassword(services_, settings_.FtpPasswordScheme, settings_.FtpPassword, password)) {
+    WipeString(password);
+    return 0;
+  }
+  // Active data connections under TLS stall with the servers tried, so FTPS always goes passive.
+  const bool passive = settings_.PassiveFtp || endpoint_.Secure;
+  services_.Status.StatusPrintf("Opening FTP connection: host=%s user=%s mode=%s", settings_.FtpServer,
+                                settings_.FtpUser, passive ? "passive" : "non-passive");
+  if (passive != settings_.PassiveFtp) Status("FTP over TLS uses passive mode; the non-passive setting is not used");
+  auto fail = [&](const CInternetException& e) {
+    WipeString(password);
+    ReportException(services_, e, "CFTPWorker::Login");
+    CloseHandle();
+    services_.Status.StatusPrintf("FTP: Login was unsuccessful: host=%s user=%s", settings_.FtpServer,
+                                  settings_.FtpUser);
+    return 0;
+  };
+  if (!endpoint_.Valid) return fail(CInternetException(err::InternetInvalidUrl));
+  handle_ = session_->CreateHandle();
+  if (!handle_) return fail(CInternetException(err::InternetOutOfHandles));
+  trace_ = CCurlTrace(session_);
+  trace_.Install(handle_);
+  curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, errorBuffer_);
+  curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle_, CURLOPT_USERNAME, settings_.FtpUser.c_str());
+  // libcurl keeps its own copy for the life of the handle, so the connection can be reused.
+  curl_easy_setopt(handle_, CURLOPT_PASSWORD, password.c_str());
+  WipeString(password);
+  curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT, 30L);
+  curl_easy_setopt(handle_, CURLOPT_SERVER_RESPONSE_TIMEOUT, 60L);
+  // A stalled transfer ends instead of hanging the posting.
+  curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_TIME, 60L);
+  curl_easy_setopt(handle_, CURLOPT_TCP_KEEPALIVE, 1L);
+  if (!passive) curl_easy_setopt(handle_, CURLOPT_FTPPORT, "-");
+  if (endpoint_.Secure && !ConfigureTls()) return fail(CInternetException(err::InternetSecureFailure));
+
+  ResetOperation();
+  curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L);
+  // libcurl 7.88 never frees the entries of a wildcard listing (WalkTree) on a handle whose
+  // first transfer was not a wildcard one. On a directory URL the flag changes nothing else.
+  curl_easy_setopt(handle_, CURLOPT_WILDCARDMATCH, 1L);
+  CURLcode rc = Perform();
+  if (endpoint_.Secure && rc == CURLE_PEER_FAILED_VERIFICATION && tls_.Rejected()) rc = RetryWithTrust();
+  if (rc != CURLE_OK && endpoint_.Secure && tls_.Rejected())
+    return fail(CInternetException(err::InternetExtendedError, CertificateRefusal()));
+  if (rc == CURLE_USE_SSL_FAILED)
+    return fail(CInternetException(
+        err::InternetExtendedError,
+        fmt::format("The FTP server {} does not offer secure connections (TLS), so nothing was sent to it. "
+                    "Its answer was: {}",
+                    settings_.FtpServer, trace_.LastReply().empty() ? "none" : trace_.LastReply())));
+  if (rc != CURLE_OK) return fail(LastError(rc));
+  char* entry = nullptr;
+  if (curl_easy_getinfo(handle_, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry && *entry == '/')
+    entryPath_ = entry;
+  cwd_ = {};
+  if (!settings_.FtpDirectory.empty() && !SetCurrentDirectory(settings_.FtpDirectory)) {
+    CloseHandle();
+    return 0;
+  }
+  return 1;
+}
+
+int CFTPWorker::SetCurrentDirectory(std::string_view directory) {
+  std::string shown(directory);
+  for (char& c : shown)
+    if (c == '\\') c = '/';
+  services_.Status.StatusPrintf("Changing to directory: %s", shown);
+  if (!handle_) {
+    ReportSystemError(services_, err::InternetIncorrectHandleState, "CFTPWorker::SetCurrentDirectory");
+    services_.Status.StatusPrintf("FTP: Change to directory was unsuccessful: directory=%s", shown);
+    return 0;
+  }
+  Path target = Resolve(directory);
+  ResetOperation();
+  curl_easy_setopt(handle_, CURLOPT_URL, DirUrl(target).c_str());
+  curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L);
+  CURLcode rc = Perform();
+  if (rc != CURLE_OK) {
+    CInternetException e = LastError(rc);
+    SetLastInternetResponse(e.Message());
+    ReportSystemError(services_, e.ErrorCode(), "CFTPWorker::SetCurrentDirectory");
+    services_.Status.StatusPrintf("FTP: Change to directory was unsuccessful: directory=%s", shown);
+    return 0;
+  }
+  cwd_ = std::move(target);
+  return 1;
+}
+
+void CFTPWorker::ResetOperation() {
+  CURL* h = handle_;
+  curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
+  curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
+  curl_easy_setopt(h, CURLOPT_QUOTE, nullptr);
+  curl_easy_setopt(h, CURLOPT_PREQUOTE, nullptr);
+  curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
+  curl_easy_setopt(h, CURLOPT_WILDCARDMATCH, 0L);
+  curl_easy_setopt(h, CURLOPT_CHUNK_BGN_FUNCTION, nullptr);
+  curl_easy_setopt(h, CURLOPT_CHUNK_END_FUNCTION, nullptr);
+  curl_easy_setopt(h, CURLOPT_CHUNK_DATA, nullptr);
+  curl_easy_setopt(h, CURLOPT_READFUNCTION, nullptr);
+  curl_easy_setopt(h, CURLOPT_READDATA, nullptr);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &DiscardBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
+  curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);
+  curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(-1));
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, nullptr);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 1L);
+  curl_easy_setopt(h, CURLOPT_DIRLISTONLY, 0L);
+  curl_easy_setopt(h, CURLOPT_URL, DirUrl(Path{}).c_str());
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, nullptr);
+  curl_easy_setopt(h, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_NONE));
+  quote_.clear();
+  prequote_.clear();
+  postquote_.clear();
+}
+
+CURLcode CFTPWorker::Perform() {
+  curl_slist_free_all(quoteList_);
+  curl_slist_free_all(prequoteList_);
+  curl_slist_free_all(postquoteList_);
+  quoteList_ = prequoteList_ = postquoteList_ = nullptr;
+  for (const auto& q : quote_) quoteList_ = curl_slist_append(quoteList_, q.c_str());
+  for (const auto& q : prequote_) prequoteList_ = curl_slist_append(prequoteList_, q.c_str());
+  for (const auto& q : postquote_) postquoteList_ = curl_slist_append(postquoteList_, q.c_str());
+  curl_easy_setopt(handle_, CURLOPT_QUOTE, quoteList_);
+  curl_easy_setopt(handle_, CURLOPT_PREQUOTE, prequoteList_);
+  curl_easy_setopt(handle_, CURLOPT_POSTQUOTE, postquoteList_);
+  errorBuffer_[0] = 0;
+  CStatusChannel& status = services_.Status;
+  if (!status.OnUiThread()) return curl_easy_perform(handle_);
+  // The call stays synchronous for the caller, but the library blocks on a thread of its own
+  // while this one keeps serving the window (repaints, the Cancel command). A cancel does not
+  // interrupt the call: it takes effect at the caller's next status message.
+  CURLcode rc = CURLE_OK;
+  CWorkerThread call([this, &rc] {
+    rc = curl_easy_perform(handle_);
+    return 0u;
+  });
+  status.WaitUntil([&call] { return call.Finished(); }, 2);
+  call.Join();
+  return rc;
+}
+
+CInternetException CFTPWorker::LastError(CURLcode rc) const {
+  return InternetExceptionFromCurl(rc, trace_.LastReply(), errorBuffer_);
+}
+
+CFTPWorker::Path CFTPWorker::Resolve(std::string_view remote) const {
+  std::string s(remote);
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  Path p;
+  if (!s.empty() && s.front() == '/') {
+    p.Absolute = true;
+  } else {
+    p = cwd_;
+  }
+  size_t start = 0;
+  while (start <= s.size()) {
+    size_t slash = s.find('/', start);
+    std::string part = s.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (part == "..") {
+      if (!p.Parts.empty()) p.Parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      p.Parts.push_back(part);
+    }
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return p;
+}
+
+std::string CFTPWorker::DirUrl(const Path& dir) const {
+  // TLS is asked for with AUTH TLS on the plain port (explicit FTPS), so the scheme stays ftp.
+  std::string url = "ftp://" + endpoint_.Host + ":" +
+                    std::to_string(endpoint_.Port) + "/";
+  if (dir.Absolute) url += "%2F";
+  for (const auto& part : dir.Parts) url += Escape(handle_, part) + "/";
+  return url;
+}
+
+std::string CFTPWorker::FileUrl(const Path& file) const {
+  Path dir = file;
+  std::string name;
+  if (!dir.Parts.empty()) {
+    name = dir.Parts.back();
+    dir.Parts.pop_back();
+  }
+  return DirUrl(dir) + Escape(handle_, name);
+}
+
+std::string CFTPWorker::ServerPath(const Path& path) const {
+  std::string out;
+  if (!path.Absolute) {
+    out = entryPath_;
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+  }
+  for (const auto& part : path.Parts) {
+    if (out.empty() || out.back() != '/') out += '/';
+    out += part;
+  }
+  return out.empty() ? "/" : out;
+}
+
+}  // namespace tx

@@ -1,0 +1,151 @@
+#pragma once
+// The program's way of writing to the club's website: one FTP connection per login over one
+// libcurl handle, so every operation of a login reuses the same control connection. Calls are
+// synchronous and made on the user-interface thread.
+#include <cstdint>
+#include <curl/curl.h>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/CurlSupport.h"
+#include "net/ftp/FtpListing.h"
+#include "net/ftp/FtpSettings.h"
+#include "net/ftp/TlsCertificate.h"
+
+namespace tx {
+
+struct Services;
+class CTBSession;
+
+class CFTPWorker {
+ public:
+  // Receives each file of the walk with the directory (relative to the walk's start, "/"
+  // separated, empty for the start) it lies in; false stops the walk.
+  using WalkCallback = std::function<bool(CFTPWorker& worker, const FtpFileInfo& file,
+                                          const std::string& directory)>;
+
+  // The settings are copied. The session, when given, is shared and must outlive the worker;
+  // otherwise the worker makes its own on the first login.
+  CFTPWorker(Services& services, FtpSettings settings, CTBSession* session = nullptr);
+  ~CFTPWorker();
+  CFTPWorker(const CFTPWorker&) = delete;
+  CFTPWorker& operator=(const CFTPWorker&) = delete;
+
+  // 1 connected and in FtpDirectory, 0 failed (reported; no connection left open).
+  int Login();
+  // 1 or 0; remote separators may be "\" or "/", relative paths start at the current directory.
+  int SetCurrentDirectory(std::string_view directory);
+  // Suffix of the name a file is stored under until it has arrived whole. The name also holds
+  // a mark of this worker, so two copies posting at once never write the same file; such files
+  // that a killed run left behind are removed by a later upload into their folder.
+  static constexpr std::string_view kPartSuffix = ".tabulonix-part";
+  // A temporary file unchanged this long before the file just stored belongs to no live run.
+  static constexpr int64_t kLeftoverAgeSeconds = 3600;
+
+  // Puts the local file (binary) under a temporary name in the remote file's folder, making
+  // missing folders, then renames it over the remote file: the old file stays whole until the
+  // new one has arrived. On failure the old file is untouched and the temporary one removed.
+  int UploadFile(const std::string& localPath, std::string_view remotePath);
+  // The same without the rename: the file waits under its temporary name for CommitStaged,
+  // so a set of files replaces the old set only once every one of them has arrived.
+  int StageFile(const std::string& localPath, std::string_view remotePath);
+  // Renames every staged file over its remote name, in the order staged; 1 when all were
+  // renamed. What could not be renamed is removed (reported).
+  int CommitStaged();
+  // Removes the staged files' temporary copies (also done by Disconnect and the destructor).
+  void DiscardStaged();
+  bool HasStaged() const { return !staged_.empty(); }
+  // Removes the files of a remote folder (not its subfolders) and then the folder; 1 when the
+  // folder is gone or was never there. Failures are only logged.
+  int RemoveFolder(std::string_view remotePath);
+  // 1 or 0; writes "Remove=[%s] status=[0x%08X]" to the logfile.
+  int RemoveFile(std::string_view remotePath);
+  void Disconnect();
+  // Breadth-first walk below the current directory; 1 walked to the end, 0 stopped by the
+  // callback or a listing failed (reported). Only plain names inside each listed folder are
+  // followed or passed on; the others are skipped with a logfile line (WalkListedTree).
+  int WalkTree(const WalkCallback& callback);
+  // Reads a remote file into bytes (ASCII: line ends as the server's text mode gives them).
+  // Throws CInternetException on failure.
+  void DownloadFile(std::string_view remotePath, bool ascii, std::string& bytes);
+
+  bool IsConnected() const { return handle_ != nullptr; }
+  const FtpSettings& Settings() const { return settings_; }
+  // The remote current directory, as an absolute server path.
+  std::string CurrentDirectory() const;
+  // The FTP dialogue of the current login (for tests and diagnostics).
+  const std::vector<FtpExchange>& Transcript() const { return trace_.Exchanges(); }
+
+  // What the worker needs from its services; replaced in tests.
+  Services& GetServices() { return services_; }
+
+ private:
+  struct Path {
+    bool Absolute = false;  // from the server's root, else from the login directory
+    std::vector<std::string> Parts;
+  };
+
+  // Per-operation options back to neutral; keeps the login's connection options.
+  void ResetOperation();
+  CURLcode Perform();
+  Path Resolve(std::string_view remote) const;
+  std::string DirUrl(const Path& dir) const;
+  std::string FileUrl(const Path& file) const;
+  std::string ServerPath(const Path& path) const;
+  CInternetException LastError(CURLcode rc) const;
+  void CloseHandle();
+  bool ConfigureTls();
+  // After a handshake the certificate check stopped: asks the user, remembers a trusted
+  // fingerprint for the host and connects again. The verification failure when not trusted.
+  CURLcode RetryWithTrust();
+  // Why the login stopped at the certificate, for the user.
+  std::string CertificateRefusal() const;
+  // Index of the next transcript entry, to look at one operation's commands afterwards.
+  size_t Mark() const { return trace_.Exchanges().size(); }
+  int VerifyDirectory(const Path& dir);
+  bool DeleteQuietly(const Path& file);
+  // Stores the file under its temporary name; with rename, renames it over the target in the
+  // same transfer. 1 or 0 (reported, temporary copy removed).
+  int PutFile(const std::string& localPath, std::string_view remotePath, bool rename);
+  // Names in dir (NLST); false when it could not be listed.
+  bool ListNames(const Path& dir, std::vector<std::string>& names);
+  // Renames in dir each (temporary, final) pair; a server that will not rename over an
+  // existing file gets the old one deleted right before (at once with deleteFirst). The pairs
+  // that failed remain.
+  void RenameOver(const Path& dir, std::vector<std::pair<std::string, std::string>>& pairs, bool deleteFirst = false);
+  std::string PartName(const std::string& name) const { return name + "." + runMark_ + std::string(kPartSuffix); }
+  // Removes those of others (temporary files in dir that are not this worker's) that are old
+  // enough, measured against the just stored file fresh by the server's clock.
+  void SweepLeftovers(const Path& dir, const std::string& fresh, const std::vector<std::string>& others);
+  std::string runMark_;
+
+  struct Staged {
+    Path Dir;
+    std::string Temp, Final;
+  };
+  std::vector<Staged> staged_;
+  // Folders whose leftover temporary files this worker has already removed (server paths).
+  std::vector<std::string> swept_;
+  void Status(const std::string& text);
+
+  Services& services_;
+  FtpSettings settings_;
+  FtpEndpoint endpoint_;
+  CTBSession* session_;
+  std::unique_ptr<CTBSession> ownSession_;
+  CURL* handle_ = nullptr;
+  CCurlTrace trace_;
+  char errorBuffer_[CURL_ERROR_SIZE] = {};
+  std::string entryPath_ = "/";
+  Path cwd_;
+  CCertificateCheck tls_;  // FTPS: trust store, host name and the fingerprint the user trusted
+  std::vector<std::string> quote_, prequote_, postquote_;
+  struct curl_slist* quoteList_ = nullptr;
+  struct curl_slist* prequoteList_ = nullptr;
+  struct curl_slist* postquoteList_ = nullptr;
+};
+
+}  // namespace tx

@@ -1,0 +1,121 @@
+// The setup document's commands in the desktop program: the question before a modified setup
+// is closed or replaced, the title, and the recent-file list.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <wx/menu.h>
+
+#include <filesystem>
+
+#include "TestEnv.h"
+#include "WxTest.h"
+#include "documents/SetupDocument.h"
+#include "application/TabulonixApp.h"
+#include "apps/desktop/AppCommands.h"
+#include "apps/desktop/Ids.h"
+#include "apps/desktop/MainFrame.h"
+#include "apps/desktop/Shell.h"
+#include "apps/desktop/WxText.h"
+
+using namespace tx;
+using namespace tx::wxui;
+using tx::test::DialogAnswerer;
+using tx::test::PumpUntil;
+using ::testing::ElementsAre;
+
+namespace {
+
+constexpr int kIdFileSave = 57603;
+
+// The program with its window, past the converter check (which these tests do not need).
+struct DocumentTest : ::testing::Test {
+  test::TestEnv env;
+  std::filesystem::path club = env.Root() / "club.tsu";
+  std::filesystem::path other = env.Root() / "other.tsu";
+  CShell shell;
+
+  void StartWith(const std::optional<std::filesystem::path>& file) {
+    ASSERT_TRUE(shell.App().InitData(file, true));  // a new document that its first save writes
+    ASSERT_TRUE(shell.CreateMainWindow());
+    PumpUntil([&] { return shell.Frame()->IsShownOnScreen(); }, 5000);
+  }
+  CSetupDocument& Doc() { return shell.App().Document(); }
+  std::string Title() {
+    PumpUntil([] { return false; }, 100);  // the title follows on idle
+    return Utf8(shell.Frame()->GetTitle());
+  }
+  void TearDown() override {
+    if (shell.Frame()) {
+      Doc().SetModified(false);
+      shell.Frame()->Close(true);
+    }
+    PumpUntil([&] { return shell.Frame() == nullptr; }, 5000);
+  }
+};
+
+TEST_F(DocumentTest, AModifiedSetupIsQuestionedBeforeTheWindowCloses) {
+  StartWith(club);
+  shell.Frame()->RunCommand(kIdFileSave);
+  ASSERT_TRUE(std::filesystem::exists(club));
+  EXPECT_EQ(Title(), "club.tsu - Tabulonix");
+
+  Doc().SetModified(true);
+  {
+    DialogAnswerer answers;
+    answers.ThenClick(wxID_CANCEL);
+    shell.Frame()->Close();
+    PumpUntil([&] { return answers.Done(); }, 10000);
+    ASSERT_THAT(answers.Seen, ElementsAre("Tabulonix: Save changes to " + club.string() + "?"));
+  }
+  // Cancel keeps the window and the changes.
+  ASSERT_NE(shell.Frame(), nullptr);
+  EXPECT_TRUE(Doc().IsModified());
+
+  DialogAnswerer answers;
+  answers.ThenClick(wxID_YES);
+  const auto before = std::filesystem::last_write_time(club);
+  shell.Frame()->Close();
+  EXPECT_TRUE(PumpUntil([&] { return shell.Frame() == nullptr; }, 10000));
+  EXPECT_EQ(answers.Seen.size(), 1u);
+  EXPECT_FALSE(Doc().IsModified());
+  EXPECT_GE(std::filesystem::last_write_time(club), before);
+}
+
+TEST_F(DocumentTest, NewAndRecentFilesReplaceTheSetupAfterTheQuestion) {
+  // Two saved setups, other.tsu the more recent.
+  StartWith(club);
+  shell.App().Setup().WebsiteUrl = "http://club.example/";
+  shell.Frame()->RunCommand(kIdFileSave);
+  ASSERT_TRUE(Doc().SaveAs(other));
+  EXPECT_THAT(shell.Commands().RecentFiles(), ElementsAre(other.string(), club.string()));
+
+  // New on a modified setup: No discards the change, the title is "Untitled".
+  Doc().SetModified(true);
+  {
+    DialogAnswerer answers;
+    answers.ThenClick(wxID_NO);
+    shell.Frame()->RunCommand(IdFileNew);
+    EXPECT_EQ(answers.Seen.size(), 1u);
+  }
+  EXPECT_EQ(shell.App().Setup().WebsiteUrl, "");
+  EXPECT_EQ(Title(), "Untitled - Tabulonix");
+
+  // The second recent entry (club.tsu) opens it again and moves it to the top.
+  wxMenuBar* menus = shell.Frame()->GetMenuBar();
+  ASSERT_NE(menus->FindItem(WxId(IdRecentFirst) + 1), nullptr);
+  shell.Frame()->RunCommand(IdRecentFirst + 1);
+  EXPECT_EQ(Doc().GetPath(), club);
+  EXPECT_EQ(shell.App().Setup().WebsiteUrl, "http://club.example/");
+  EXPECT_EQ(Title(), "club.tsu - Tabulonix");
+  EXPECT_THAT(shell.Commands().RecentFiles(), ElementsAre(club.string(), other.string()));
+
+  // An entry whose file has gone: the failure is shown, the entry leaves the list.
+  std::filesystem::remove(other);
+  DialogAnswerer answers;
+  answers.ThenClick(wxID_OK);
+  shell.Frame()->RunCommand(IdRecentFirst + 1);
+  EXPECT_EQ(answers.Seen.size(), 1u);
+  EXPECT_THAT(shell.Commands().RecentFiles(), ElementsAre(club.string()));
+  EXPECT_EQ(Title(), "Untitled - Tabulonix");
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// History on screen: sorting by header clicks with their marks, shortened paths with their
+// whole text in the tooltip, Remove, Add... through Add Score Files, and the command that
+// commits the working copy only on OK after a change.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "TestEnv.h"
+#include "WxTest.h"
+#include "records/ScoreFile.h"
+#include "application/TabulonixApp.h"
+#include "dialogs/ConfirmModel.h"
+#include "apps/desktop/ConfirmDlg.h"
+#include "apps/desktop/AppCommands.h"
+#include "apps/desktop/HistoryDlg.h"
+#include "apps/desktop/Ids.h"
+#include "apps/desktop/Shell.h"
+#include "apps/desktop/TBListCtrl.h"
+#include "apps/desktop/WxText.h"
+#include "apps/desktop/WxUi.h"
+#include "records/UploadHistory.h"
+
+using namespace tx;
+using namespace tx::wxui;
+using tx::test::DialogAnswerer;
+using tx::test::PumpFor;
+using ::testing::Contains;
+using ::testing::Not;
+
+namespace {
+
+CScoreFile Record(const std::string& name, uint64_t size, int64_t posted) {
+  CScoreFile r;
+  r.Path = "/home/scorer/ACBLscore/GameFiles/2026/December/" + name;
+  r.Size = size;
+  r.Modified = posted - 3600;
+  r.Posted = posted;
+  r.WebPageName = "results/2026/12/" + name + ".htm";
+  r.Event = "Open Pairs";
+  r.Hash.Bytes()[0] = uint8_t(size);
+  r.Hash.Bytes()[1] = uint8_t(size >> 8);
+  return r;
+}
+
+void FillHistory(CColScoreFile& history) {
+  history.Add(Record("261201a.txt", 999, 1764600000));
+  history.Add(Record("261208a.txt", 1234567, 1765200000));
+  history.Add(Record("261215a.txt", 45000, 1765800000));
+}
+
+std::vector<std::string> Column(CHistoryDlg& dlg, int column) {
+  std::vector<std::string> out;
+  for (long row = 0; row < dlg.List()->GetItemCount(); ++row) out.push_back(dlg.ShownText(row, column));
+  return out;
+}
+
+void Select(CHistoryDlg& dlg, std::initializer_list<long> rows) {
+  for (long row : rows) dlg.List()->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+}
+
+void ClickHeader(CHistoryDlg& dlg, int column) {
+  wxListEvent e(wxEVT_LIST_COL_CLICK, dlg.List()->GetId());
+  e.m_col = column;
+  e.SetEventObject(dlg.List());
+  dlg.List()->GetEventHandler()->ProcessEvent(e);
+}
+
+struct HistoryDlgTest : ::testing::Test {
+  test::TestEnv env;
+};
+
+TEST_F(HistoryDlgTest, SortTwiceOnSizeMovesTheMarks) {
+  CColScoreFile history;
+  FillHistory(history);
+  CHistoryModel model(history);
+  CHistoryDlg dlg(nullptr, model, &env.Profile, {});
+  dlg.Show();
+  EXPECT_EQ(dlg.GetTitle(), "History");
+  ASSERT_EQ(dlg.List()->GetColumnCount(), 13);
+  // Latest posting first at the start.
+  EXPECT_EQ(dlg.List()->GetSortMark(7), SortMark::Up);
+  EXPECT_EQ(Column(dlg, 3), (std::vector<std::string>{"45,000 bytes", "1,234,567 bytes", "999 bytes"}));
+
+  ClickHeader(dlg, 3);
+  EXPECT_EQ(Column(dlg, 3), (std::vector<std::string>{"1,234,567 bytes", "45,000 bytes", "999 bytes"}));
+  EXPECT_EQ(dlg.List()->GetSortMark(3), SortMark::Up);
+  EXPECT_EQ(dlg.List()->GetSortMark(7), SortMark::None);
+  EXPECT_EQ(dlg.List()->GetSortIndicator(), 3);
+  EXPECT_TRUE(dlg.List()->IsAscendingSortIndicator());
+
+  ClickHeader(dlg, 3);
+  EXPECT_EQ(Column(dlg, 3), (std::vector<std::string>{"999 bytes", "45,000 bytes", "1,234,567 bytes"}));
+  EXPECT_EQ(dlg.List()->GetSortMark(3), SortMark::Down);
+  EXPECT_FALSE(dlg.List()->IsAscendingSortIndicator());
+  EXPECT_FALSE(dlg.FindWindow(CHistoryDlg::RemoveId)->IsEnabled());
+}
+
+TEST_F(HistoryDlgTest, PathsAreShortenedToTheirColumnAndWholeInTheTooltip) {
+  CColScoreFile history;
+  FillHistory(history);
+  CHistoryModel model(history);
+  CHistoryDlg dlg(nullptr, model, &env.Profile, {});
+  dlg.Show();
+  PumpFor(100);
+  CTBListCtrl& lc = *dlg.List();
+  const std::string full = model.CellText(0, 0);
+  const std::string shown = dlg.ShownText(0, 0);
+  EXPECT_NE(shown, full);
+  EXPECT_THAT(shown, ::testing::HasSubstr("..."));
+  EXPECT_THAT(shown, ::testing::EndsWith("261215a.txt"));
+  EXPECT_LE(lc.GetTextExtent(Wx(shown)).x, lc.GetColumnWidth(0) - dlg.FromDIP(CHistoryDlg::PathMargin));
+  const wxRect cell = lc.CellRect(0, 0);
+  EXPECT_EQ(lc.TooltipTextAt(wxPoint(cell.x + 10, cell.y + cell.height / 2)), full);
+  // A wide column shows the whole path.
+  lc.SetColumnWidth(0, 1000);
+  EXPECT_EQ(dlg.ShownText(0, 0), full);
+  // "Posted" is not a path and is never shortened; an empty cell has no tooltip.
+  EXPECT_EQ(dlg.ShownText(0, 7), model.CellText(0, 7));
+  const wxRect flags = lc.CellRect(0, 1);
+  EXPECT_EQ(lc.TooltipTextAt(wxPoint(flags.x + 5, flags.y + flags.height / 2)), "");
+}
+
+TEST_F(HistoryDlgTest, RemoveTakesTheSelectedRecordsOut) {
+  CColScoreFile history;
+  FillHistory(history);
+  CHistoryModel model(history);
+  CHistoryDlg dlg(nullptr, model, &env.Profile, {});
+  dlg.Show();
+  EXPECT_FALSE(dlg.FindWindow(CHistoryDlg::RemoveId)->IsEnabled());
+  Select(dlg, {0, 2});  // the latest and the oldest posting
+  dlg.UpdateWindowUI(wxUPDATE_UI_RECURSE);
+  EXPECT_TRUE(dlg.FindWindow(CHistoryDlg::RemoveId)->IsEnabled());
+  test::Click(&dlg, CHistoryDlg::RemoveId);
+  ASSERT_EQ(history.GetCount(), 1u);
+  EXPECT_EQ(history.GetAt(0).GetFileName(), "261208a.txt");
+  EXPECT_EQ(dlg.List()->GetItemCount(), 1);
+  EXPECT_EQ(model.Changes(), 1);
+  EXPECT_EQ(dlg.List()->GetSelectedItemCount(), 0);
+  EXPECT_FALSE(dlg.FindWindow(CHistoryDlg::RemoveId)->IsEnabled());
+}
+
+TEST_F(HistoryDlgTest, AddDeclaresCheckedFilesPostedThroughAddScoreFiles) {
+  CColScoreFile history;
+  FillHistory(history);
+  CHistoryModel model(history);
+  CWxUi ui;
+  ui.SetProfile(&env.Profile);
+  auto findNew = [](CSFPtrArray& list, PostMode, CColScoreFile&) {
+    for (const char* name : {"261222a.txt", "261229a.txt"}) {
+      auto r = std::make_unique<CScoreFile>();
+      r->Path = std::string("/home/scorer/games/") + name;
+      r->Size = 2000;
+      r->Modified = name[5] == '9' ? 200 : 100;
+      r->Hash.Bytes()[0] = uint8_t(name[5]);
+      list.push_back(std::move(r));
+    }
+    return OperationResult::ResultSucceeded;
+  };
+  CHistoryDlg dlg(nullptr, model, &env.Profile, [&](CHistoryModel& m) {
+    return m.Add(env.Svc, findNew, [&](CSFPtrArray& list) {
+      CConfirmModel confirm(list, ConfirmMode::AddScoreFiles, nullptr, false);
+      return RunConfirmDialog(ui, confirm);
+    });
+  });
+  dlg.Show();
+  DialogAnswerer answers;
+  bool okWasOff = false;
+  answers.Then([&](wxDialog& d) {
+    auto& confirm = static_cast<CConfirmDlg&>(d);
+    okWasOff = !d.FindWindow(wxID_OK)->IsEnabled() && d.GetTitle() == "Add Score Files";
+    confirm.List()->CheckItem(1, true);
+    test::Click(&d, wxID_OK);
+  });
+  test::Click(&dlg, CHistoryDlg::AddId);
+  EXPECT_TRUE(answers.Done());
+  EXPECT_TRUE(okWasOff);
+  ASSERT_EQ(history.GetCount(), 4u);
+  // Newest first in the list: the older file was row 1.
+  EXPECT_EQ(history.GetAt(3).Path, "/home/scorer/games/261222a.txt");
+  EXPECT_TRUE(history.GetAt(3).IsAddedByHand());
+  EXPECT_EQ(dlg.List()->GetItemCount(), 4);
+  EXPECT_EQ(model.Changes(), 1);
+  EXPECT_THAT(env.LogLines(), Contains("View History: Add=[/home/scorer/games/261222a.txt]"));
+}
+
+TEST_F(HistoryDlgTest, TheCommandCommitsOnlyOnOkAfterAChange) {
+  struct Case {
+    bool remove;
+    int button;
+    size_t countAfter;
+    const char* logLine;  // nullptr: no line
+  } cases[] = {
+      {true, wxID_CANCEL, 3, "View History: Changes canceled"},
+      {false, wxID_OK, 3, nullptr},
+      {true, wxID_OK, 2, "View History: Changes committed"},
+  };
+  for (const Case& c : cases) {
+    test::TestEnv local;
+    CTabulonixApp app(local.Svc);
+    FillHistory(app.History());
+    DialogAnswerer answers;
+    answers.Then([&](wxDialog& d) {
+      auto& dlg = static_cast<CHistoryDlg&>(d);
+      if (c.remove) {
+        Select(dlg, {1});
+        test::Click(&d, CHistoryDlg::RemoveId);
+      }
+      test::Click(&d, c.button);
+    });
+    RunViewHistory(app, nullptr, &local.Profile);
+    EXPECT_TRUE(answers.Done());
+    EXPECT_EQ(app.History().GetCount(), c.countAfter) << c.logLine;
+    for (const char* line : {"View History: Changes canceled", "View History: Changes committed"}) {
+      if (c.logLine && std::string(line) == c.logLine)
+        EXPECT_THAT(local.LogLines(), Contains(line));
+      else
+        EXPECT_THAT(local.LogLines(), Not(Contains(line)));
+    }
+  }
+}
+
+TEST_F(HistoryDlgTest, TheViewMenuCommandOpensTheDialog) {
+  CShell shell;
+  ASSERT_TRUE(shell.Commands().IsCommandEnabled(IdViewHistory));
+  DialogAnswerer answers;
+  std::string title;
+  answers.Then([&](wxDialog& d) {
+    title = Utf8(d.GetTitle());
+    test::Click(&d, wxID_CANCEL);
+  });
+  shell.Commands().RunCommand(IdViewHistory, false);
+  EXPECT_TRUE(answers.Done());
+  EXPECT_EQ(title, "History");
+}
+
+}  // namespace

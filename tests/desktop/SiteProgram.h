@@ -1,0 +1,48 @@
+// The desktop program started on a club site's setup document, as from the command line, in
+// the games folder (where a new setup looks for hand records).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "ClubSite.h"
+#include "Cli.h"
+#include "WxTest.h"
+#include "dialogs/BrowserState.h"
+#include "apps/desktop/BrowserView.h"
+#include "apps/desktop/DialogBar.h"
+#include "apps/desktop/MainFrame.h"
+#include "apps/desktop/Shell.h"
+
+namespace tx::test {
+
+// The current folder for the life of the object.
+struct ScopedCwd {
+  std::filesystem::path old = std::filesystem::current_path();
+  explicit ScopedCwd(const std::filesystem::path& dir) { std::filesystem::current_path(dir); }
+  ~ScopedCwd() { std::filesystem::current_path(old); }
+};
+
+struct SiteProgram {
+  ScopedEnv dealwright{"TABULONIX_DEALWRIGHT", DealwrightPath().string()};
+  ScopedCwd cwd;
+  wxui::CShell shell;
+  wxui::CMainFrame* frame = nullptr;
+
+  explicit SiteProgram(ClubSite& site) : cwd(site.Games()) {
+    EXPECT_TRUE(shell.Start(site.SetupFile()));
+    frame = shell.Frame();
+    if (frame) PumpUntil([&] { return frame->IsShownOnScreen(); }, 5000);
+  }
+  ~SiteProgram() {
+    if (shell.Frame()) shell.Frame()->Close(true);
+    PumpUntil([&] { return shell.Frame() == nullptr; }, 5000);
+  }
+  std::string StatusLine() const { return frame->DialogBar()->StatusLine(); }
+  bool PageShown() const {
+    const CBrowserState& s = frame->View()->State();
+    return s.PageLoaded && !s.Downloading;
+  }
+};
+
+}  // namespace tx::test
