@@ -5,9 +5,9 @@
 //   bench_appdata [RECORDS]
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -52,7 +52,9 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 int main(int argc, char** argv) {
   const int records = argc > 1 ? std::atoi(argv[1]) : 100000;
   namespace fs = std::filesystem;
-  const fs::path root = fs::temp_directory_path() / ("tx-bench-appdata-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  const fs::path root =
+      fs::temp_directory_path() /
+      ("tx-bench-appdata-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   fs::create_directories(root);
   tx::SetEnvironmentVariable("TABULONIX_COMMON_DATA", root.string());
 
@@ -94,10 +96,10 @@ int main(int argc, char** argv) {
     saved = tx::SaveData(svc, data) && saved;
     const double merge = Seconds(t0), mergeCpu = double(std::clock() - c0) / CLOCKS_PER_SEC;
     worstMerge = std::max(worstMerge, merge);
-    std::printf("round %d: SaveData %.3f s (cpu %.3f)%s, LoadAppData %.3f s (cpu %.3f), %zu records; "
-                "SaveData after another copy's save %.3f s (cpu %.3f), %zu records\n",
-                round, save, saveCpu, saved ? "" : " FAILED", load, loadCpu, count, merge, mergeCpu,
-                data.History.GetCount());
+    std::printf(
+        "round %d: SaveData %.3f s (cpu %.3f)%s, LoadAppData %.3f s (cpu %.3f), %zu records; "
+        "SaveData after another copy's save %.3f s (cpu %.3f), %zu records\n",
+        round, save, saveCpu, saved ? "" : " FAILED", load, loadCpu, count, merge, mergeCpu, data.History.GetCount());
   }
   uint32_t error = 0;
   const uint64_t size = fs::file_size(tx::GetAppDataPath(false, error));

@@ -11,10 +11,10 @@
 #include "platform/LocalTime.h"
 #include "platform/Profile.h"
 #include "records/Setup.h"
+#include "site/CreateIndexPage.h"
 #include "status/Services.h"
 #include "status/StatusChannel.h"
 #include "status/Ui.h"
-#include "site/CreateIndexPage.h"
 
 namespace fs = std::filesystem;
 
@@ -37,9 +37,8 @@ int main(int argc, char** argv) {
   setup.WebsiteScoreFileDirectory = "results";
   setup.IndexTemplateFilename = "indextemplate.htm";
   setup.IndexFilename = "index.htm";
-  setup.SetFlag(tx::setupflag::MultiPageIndex | tx::setupflag::LinkPdfHandRecords |
-                    tx::setupflag::LinkComputerHandRecords,
-                true);
+  setup.SetFlag(
+      tx::setupflag::MultiPageIndex | tx::setupflag::LinkPdfHandRecords | tx::setupflag::LinkComputerHandRecords, true);
   static const char* const months[12] = {"January", "February", "March",     "April",   "May",      "June",
                                          "July",    "August",   "September", "October", "November", "December"};
   static const char* const sessions[3] = {"Monday Aft", "Wednesday Eve", "Friday Morn"};

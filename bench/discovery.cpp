@@ -1,25 +1,25 @@
 // Discovery over a large score file directory: the scan that opens only files newer than the
 // cut-off, and a repost that opens, parses and digests every file, timed against sha256sum.
 // Usage: bench_discovery [files=20000] [folder]
+#include <fmt/format.h>
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
-#include <fmt/format.h>
 #include <string>
 
-#include "posting/Discovery.h"
 #include "log/Logfile.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"
+#include "posting/Discovery.h"
 #include "records/ScoreFile.h"
 #include "records/Setup.h"
+#include "records/UploadHistory.h"
 #include "status/Services.h"
 #include "status/StatusChannel.h"
 #include "status/Ui.h"
-#include "records/UploadHistory.h"
 
 namespace fs = std::filesystem;
 
@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
   const int64_t base = 1500000000;
   std::string body;
   for (int line = 0; body.size() < 10000; ++line)
-    body += fmt::format("{:3d}  N-S  {:5.2f}  {:4d}  Pair {} and partner  section A board {}\r\n", line,
-                        line * 1.5, line * 7, line, line % 27);
+    body += fmt::format("{:3d}  N-S  {:5.2f}  {:4d}  Pair {} and partner  section A board {}\r\n", line, line * 1.5,
+                        line * 7, line, line % 27);
   for (int i = 0; i < count; ++i) {
     fs::path p = dir / fmt::format("{:06d}A.txt", i);
     if (!fs::exists(p)) {
@@ -70,8 +70,8 @@ int main(int argc, char** argv) {
     auto t0 = std::chrono::steady_clock::now();
     tx::FindNewScoreFiles(services, setup, list, tx::PostMode::PostNew, history);
     double scan = Seconds(std::chrono::steady_clock::now() - t0);
-    std::printf("round %d: FindNewScoreFiles, %d files, %zu new: %.3f s (target < 0.2 s)\n", round, count,
-                list.size(), scan);
+    std::printf("round %d: FindNewScoreFiles, %d files, %zu new: %.3f s (target < 0.2 s)\n", round, count, list.size(),
+                scan);
   }
 
   // Repost and sha256sum take turns, so that both see the same load on a shared machine.

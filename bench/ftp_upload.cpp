@@ -95,9 +95,10 @@ int main(int argc, char** argv) {
   std::sort(workerTimes.begin(), workerTimes.end());
   const double bestWorker = workerTimes.front(), bestCurl = curlTimes.front();
   const double medWorker = workerTimes[workerTimes.size() / 2], medCurl = curlTimes[curlTimes.size() / 2];
-  std::printf("upload of %zu MiB: best worker %.3f s, curl -T %.3f s, ratio %.2f; median worker %.3f s, "
-              "curl -T %.3f s, ratio %.2f (target <= 1.2)\n",
-              mib, bestWorker, bestCurl, bestWorker / bestCurl, medWorker, medCurl, medWorker / medCurl);
+  std::printf(
+      "upload of %zu MiB: best worker %.3f s, curl -T %.3f s, ratio %.2f; median worker %.3f s, "
+      "curl -T %.3f s, ratio %.2f (target <= 1.2)\n",
+      mib, bestWorker, bestCurl, bestWorker / bestCurl, medWorker, medCurl, medWorker / medCurl);
 
   std::vector<fs::path> small;
   std::string body(3 * 1024, 'x');
@@ -120,8 +121,10 @@ int main(int argc, char** argv) {
   for (const auto& c : commands) {
     std::string v = c.substr(0, c.find(' '));
     auto it = std::find_if(verbs.begin(), verbs.end(), [&](const auto& p) { return p.first == v; });
-    if (it == verbs.end()) verbs.push_back({v, 1});
-    else ++it->second;
+    if (it == verbs.end())
+      verbs.push_back({v, 1});
+    else
+      ++it->second;
   }
   std::printf("commands:");
   for (const auto& [v, n] : verbs) std::printf(" %s=%d", v.c_str(), n);

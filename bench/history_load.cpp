@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
+#include "records/UploadHistory.h"
 #include "store/Archive.h"
 #include "store/Sha256.h"
-#include "records/UploadHistory.h"
 
 namespace {
 
@@ -48,16 +48,14 @@ tx::CScoreFile Sample(int i) {
   r.Event = "Club Championship Pairs";
   r.Session = "Wednesday Aft";
   r.Section = "A";
-  static const char* const months[12] = {"January", "February", "March", "April", "May", "June", "July",
-                                         "August", "September", "October", "November", "December"};
+  static const char* const months[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                         "July",    "August",   "September", "October", "November", "December"};
   r.DateText = std::string(months[i % 12]) + " " + std::to_string(1 + i % 28) + ", " + std::to_string(2010 + i % 15);
   r.Limits = "750/300/0";
   return r;
 }
 
-double Seconds(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double>(d).count();
-}
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 }  // namespace
 
@@ -100,8 +98,7 @@ int main(int argc, char** argv) {
 
   std::printf("records %d, file %.1f MiB\n", records, fileSize / 1048576.0);
   std::printf("load            %.3f s\n", Seconds(t1 - t0));
-  std::printf("%d lookups %.3f s (%zu hits, %u buckets)\n", lookups, Seconds(t2 - t1), hits,
-              history.BucketCount());
+  std::printf("%d lookups %.3f s (%zu hits, %u buckets)\n", lookups, Seconds(t2 - t1), hits, history.BucketCount());
   std::printf("peak memory     %.1f MiB = %.2f x file size\n", peak / 1048576.0, double(peak) / fileSize);
   return history.GetCount() == size_t(records) ? 0 : 1;
 }

@@ -14,8 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> split = tx::SplitWindowsCommandLine(parts.front());
   try {
     if (!split.empty()) (void)dw::ParseCommandLine(std::vector<std::string>(split.begin() + 1, split.end()));
-  } catch (const dw::Failure&) {
-  }
+  } catch (const dw::Failure&) {}
   for (const std::string& p : parts) {
     std::string quoted = tx::QuoteWindowsArgument(p);
     std::vector<std::string> back = tx::SplitWindowsCommandLine("prog " + quoted);

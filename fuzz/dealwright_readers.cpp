@@ -1,9 +1,9 @@
 // The converter's readers of outside files: the first byte picks PBN, LIN, score file or layout
 // file; the rest is the file. What is read is also drawn as a results page.
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "Failure.h"
 #include "HandRecords.h"
@@ -59,7 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
     }
-  } catch (const dw::Failure&) {
-  }
+  } catch (const dw::Failure&) {}
   return 0;
 }

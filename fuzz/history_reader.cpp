@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "records/UploadHistory.h"
 #include "store/Archive.h"
 #include "support/UnsizedStream.h"
-#include "records/UploadHistory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (bool sized : {true, false}) {
@@ -23,8 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (version > 1) return 0;
       ar.SetRecordVersion(int(version));
       history.Serialize(ar);
-    } catch (const tx::CException&) {
-    }
+    } catch (const tx::CException&) {}
     // Whatever was kept is usable.
     for (size_t i = 0; i < history.GetCount(); ++i) history.Lookup(history.GetAt(i));
   }

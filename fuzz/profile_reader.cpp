@@ -1,9 +1,9 @@
 // Arbitrary settings files: everything read back without fault, and any text written as a
 // value (or a name) reads back exactly.
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "platform/Profile.h"
 #include "support/Split.h"

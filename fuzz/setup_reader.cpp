@@ -31,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       tx::CArchive store(out, tx::CArchive::Mode::Store);
       tx::SerializeSetup(store, setup, 10, 10, state, services.Svc);
       store.Close();
-    } catch (const tx::CException&) {
-    }
+    } catch (const tx::CException&) {}
   }
   return 0;
 }

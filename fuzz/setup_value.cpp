@@ -2,9 +2,9 @@
 // that is accepted again and gives the same field.
 #include <cstdlib>
 
+#include "dialogs/SetupModel.h"
 #include "records/Setup.h"
 #include "support/Split.h"
-#include "dialogs/SetupModel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::vector<std::string> names = tx::CSetupModel::FieldNames();

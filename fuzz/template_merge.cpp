@@ -1,22 +1,22 @@
 // Arbitrary templates and score files through the posting's check and merge passes, then the
 // index pages made from the same template with the file as their one entry. Input: the
 // template, the split line, the score file; flags come from the score file's last byte.
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 #include "platform/Errors.h"
 #include "records/ScoreFile.h"
 #include "records/ScoreFileStreams.h"
 #include "records/Setup.h"
-#include "scorefile/WebFiles.h"
-#include "support/FuzzServices.h"
-#include "support/Split.h"
 #include "records/UploadHistory.h"
+#include "scorefile/WebFiles.h"
 #include "site/CreateIndexPage.h"
 #include "site/IndexContext.h"
 #include "site/StagingFile.h"
 #include "site/TemplateFile.h"
+#include "support/FuzzServices.h"
+#include "support/Split.h"
 
 namespace fs = std::filesystem;
 
@@ -86,8 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   file.ExpectedInserts = 1;
   try {
     if (file.Parse(false, &record) == tx::OperationResult::ResultSucceeded) (void)file.Parse(true, &record);
-  } catch (const tx::CException&) {
-  }
+  } catch (const tx::CException&) {}
 
   // The index: the record as its one entry, the same text as the index template.
   record.Path = record.WebPageName.empty() ? "fuzz.htm" : record.WebPageName;
@@ -105,8 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ctx.Hooks.Now = [&] { return record.SessionDate + 86400 * int64_t(flags >> 4); };
   try {
     (void)tx::CreateIndexPage(ctx);
-  } catch (const tx::CException&) {
-  }
+  } catch (const tx::CException&) {}
   services.Ui.Clear();
   return 0;
 }

@@ -8,9 +8,9 @@
 
 #include "FuzzServices.h"
 #include "records/SetupSerialize.h"
+#include "records/UploadHistory.h"
 #include "store/Archive.h"
 #include "store/Sha256.h"
-#include "records/UploadHistory.h"
 
 namespace fs = std::filesystem;
 
@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
       "EVENT>Swiss\rSESSION>|SECTION>C\r\nDATE>Feb 30, 2014\n\nMP LIMITS>750/300\n",
       "Caf\xc3\xa9 Pairs Sunday Late Session Dec 31, 1999\nSection BB\n\xff\xfe bad \xe2\x82 text\n"};
   int n = 0;
-  for (const std::string& text : scores) Save(root / "score" / ("score" + std::to_string(++n) + ".txt"), text.data(), text.size());
+  for (const std::string& text : scores)
+    Save(root / "score" / ("score" + std::to_string(++n) + ".txt"), text.data(), text.size());
   return 0;
 }

@@ -1,21 +1,21 @@
 #include "application/PostHooks.h"
 
-#include "posting/Discovery.h"
+#include "dialogs/ConfirmModel.h"
+#include "net/FormPost.h"
+#include "net/UrlFetch.h"
 #include "net/ftp/FTPWorker.h"
 #include "net/ftp/FtpSettings.h"
-#include "net/UrlFetch.h"
-#include "net/FormPost.h"
 #include "platform/Errors.h"
+#include "posting/Discovery.h"
 #include "scorefile/HandRecords.h"
 #include "scorefile/Naming.h"
 #include "scorefile/WebFiles.h"
 #include "scorefile/WirelessDialog.h"
+#include "site/StagingFile.h"
 #include "status/Services.h"
 #include "status/Ui.h"
 #include "store/Password.h"
 #include "store/TempFiles.h"
-#include "dialogs/ConfirmModel.h"
-#include "site/StagingFile.h"
 
 namespace tx {
 
@@ -159,8 +159,7 @@ CPostHooks MakeRealPostHooks(Services& services, AppData& data, CPostingState& p
                                       const std::string& pageName) {
     return PostFormToService(services, temp, url, form, pageName);
   };
-  hooks.AskWirelessDatabase = [&services, &setup, saveData](uint32_t code, const std::string& text,
-                                                            std::string& path) {
+  hooks.AskWirelessDatabase = [&services, &setup, saveData](uint32_t code, const std::string& text, std::string& path) {
     CWirelessDialogModel model(setup, [saveData] { saveData(); });
     model.ErrorCode = int32_t(code == 0 ? 0u : 0x80070000u | (code & 0xFFFFu));
     model.Message = text;

@@ -3,25 +3,25 @@
 #include <fmt/printf.h>
 #include <system_error>
 
-#include "posting/Digest.h"
-#include "posting/Discovery.h"
-#include "posting/IndexOperations.h"
-#include "posting/PostGames.h"
+#include "application/PostHooks.h"
+#include "dialogs/ConfirmModel.h"
+#include "dialogs/SetupModel.h"
 #include "documents/SetupDocument.h"
 #include "log/Logfile.h"
 #include "platform/Environment.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"
+#include "posting/Digest.h"
+#include "posting/Discovery.h"
+#include "posting/IndexOperations.h"
+#include "posting/PostGames.h"
 #include "scorefile/Dealwright.h"
-#include "application/PostHooks.h"
+#include "site/PublishIndex.h"
 #include "status/Report.h"
 #include "status/Services.h"
 #include "status/StatusChannel.h"
 #include "status/Ui.h"
 #include "store/Password.h"
-#include "dialogs/ConfirmModel.h"
-#include "dialogs/SetupModel.h"
-#include "site/PublishIndex.h"
 
 namespace tx {
 
@@ -85,10 +85,11 @@ bool CTabulonixApp::CheckDealwright() {
   if (!GetDealwrightVersion(program, version, &problem, &error)) {
     const bool fromEnvironment = !GetEnvironmentText("TABULONIX_DEALWRIGHT").empty();
     if (problem == DealwrightProblem::TempFolder)
-      return fail(fmt::sprintf("The temporary folder %s cannot be written:\r\n%s\r\n\r\n"
-                               "Tabulonix keeps its working files there. Make the folder writable, or set "
-                               "TMPDIR to a folder that is.",
-                               GetTempFolder().string(), GetErrorText(error)));
+      return fail(
+          fmt::sprintf("The temporary folder %s cannot be written:\r\n%s\r\n\r\n"
+                       "Tabulonix keeps its working files there. Make the folder writable, or set "
+                       "TMPDIR to a folder that is.",
+                       GetTempFolder().string(), GetErrorText(error)));
     if (problem == DealwrightProblem::CannotRun)
       return fail(fmt::sprintf("Dealwright cannot be run from %s%s:\r\n%s", program,
                                fromEnvironment ? " (where TABULONIX_DEALWRIGHT points)" : " (found on PATH)",
@@ -190,7 +191,8 @@ CHistoryModel::AddResult CTabulonixApp::AddToHistory(CHistoryModel& model) {
 }
 
 bool CTabulonixApp::EraseHistory(bool* saved) {
-  return tx::EraseHistory(services_, data_.History, [this] { return SaveData(); }, saved);
+  return tx::EraseHistory(
+      services_, data_.History, [this] { return SaveData(); }, saved);
 }
 
 // ---- setup

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/HistoryModel.h"
 #include "documents/AppData.h"
 #include "posting/PostContext.h"
+#include "site/IndexData.h"
 #include "status/OperationResult.h"
 #include "store/TempFiles.h"
-#include "dialogs/HistoryModel.h"
-#include "site/IndexData.h"
 
 namespace tx {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/AsciiText.h"
-#include "platform/PathText.h"
 #include "platform/Errors.h"
 #include "platform/LocalTime.h"
+#include "platform/PathText.h"
 #include "records/ScoreFile.h"
 #include "status/Ui.h"
 
@@ -40,10 +40,9 @@ const std::array<ConfirmColumn, CConfirmModel::ColumnCount>& CConfirmModel::Colu
   return columns;
 }
 
-CConfirmModel::CConfirmModel(CSFPtrArray& records, ConfirmMode mode,
-                             SelectHandRecordsFn selectHandRecords, bool autoFillHandRecords)
-    : records_(records), mode_(mode), select_(std::move(selectHandRecords)),
-      autoFill_(autoFillHandRecords) {}
+CConfirmModel::CConfirmModel(CSFPtrArray& records, ConfirmMode mode, SelectHandRecordsFn selectHandRecords,
+                             bool autoFillHandRecords)
+    : records_(records), mode_(mode), select_(std::move(selectHandRecords)), autoFill_(autoFillHandRecords) {}
 
 bool CConfirmModel::Open() {
   rows_.clear();
@@ -51,8 +50,7 @@ bool CConfirmModel::Open() {
   selected_.clear();
   for (auto& record : records_) {
     if (!record) continue;
-    if (mode_ == ConfirmMode::ConfirmPosting && record->HandRecordPath.empty() && autoFill_ &&
-        select_)
+    if (mode_ == ConfirmMode::ConfirmPosting && record->HandRecordPath.empty() && autoFill_ && select_)
       select_(*record, true);
     rows_.push_back(record.get());
     checked_.push_back(mode_ == ConfirmMode::ConfirmPosting && record->IsSelected());
@@ -77,23 +75,16 @@ CScoreFile& CConfirmModel::Record(size_t row) const {
 std::string CConfirmModel::CellText(size_t row, int column) const {
   const CScoreFile& r = Record(row);
   switch (column) {
-    case 0:
-      return r.GetFileName();
+    case 0: return r.GetFileName();
     case 1:
       if (mode_ == ConfirmMode::AddScoreFiles) return r.HandRecordPath;
       return r.HandRecordPath.empty() ? ClickHere : std::string(FileNamePart(r.HandRecordPath));
-    case 2:
-      return r.Event;
-    case 3:
-      return r.Session.empty() ? SessionFromExtension(r.GetFileName()) : r.Session;
-    case 4:
-      return r.GetSectionCode();
-    case 5:
-      return FormatLocalTime(r.GetEffectiveDate(), "%x");
-    case 6:
-      return r.Limits;
-    default:
-      return {};
+    case 2: return r.Event;
+    case 3: return r.Session.empty() ? SessionFromExtension(r.GetFileName()) : r.Session;
+    case 4: return r.GetSectionCode();
+    case 5: return FormatLocalTime(r.GetEffectiveDate(), "%x");
+    case 6: return r.Limits;
+    default: return {};
   }
 }
 
@@ -109,9 +100,7 @@ void CConfirmModel::SetChecked(size_t row, bool checked) {
 
 void CConfirmModel::CheckAll(bool checked) { std::fill(checked_.begin(), checked_.end(), checked); }
 
-size_t CConfirmModel::CheckedCount() const {
-  return size_t(std::count(checked_.begin(), checked_.end(), true));
-}
+size_t CConfirmModel::CheckedCount() const { return size_t(std::count(checked_.begin(), checked_.end(), true)); }
 
 CheckAllState CConfirmModel::GetCheckAllState() const {
   size_t n = CheckedCount();
@@ -147,8 +136,7 @@ std::vector<size_t> CConfirmModel::SelectedRows() const {
 }
 
 bool CConfirmModel::HandRecordCommandsEnabled() const {
-  return mode_ == ConfirmMode::ConfirmPosting &&
-         std::find(selected_.begin(), selected_.end(), true) != selected_.end();
+  return mode_ == ConfirmMode::ConfirmPosting && std::find(selected_.begin(), selected_.end(), true) != selected_.end();
 }
 
 bool CConfirmModel::ClickHandRecords(size_t row) {

@@ -6,10 +6,10 @@
 #include "platform/Errors.h"
 #include "platform/LocalTime.h"
 #include "records/ScoreFile.h"
+#include "records/UploadHistory.h"
 #include "status/Report.h"
 #include "status/Services.h"
 #include "status/Ui.h"
-#include "records/UploadHistory.h"
 
 namespace tx {
 
@@ -89,9 +89,7 @@ std::string CHistoryModel::ColumnText(const CScoreFile& r, int column) {
   }
 }
 
-CHistoryModel::CHistoryModel(CColScoreFile& workingCopy) : history_(workingCopy) {
-  ClickHeader(PostedColumn);
-}
+CHistoryModel::CHistoryModel(CColScoreFile& workingCopy) : history_(workingCopy) { ClickHeader(PostedColumn); }
 
 void CHistoryModel::ClickHeader(int column) {
   if (column < 0 || column >= ColumnCount) throw CInvalidArgException();
@@ -141,9 +139,7 @@ size_t CHistoryModel::PositionOf(size_t row) const {
 
 const CScoreFile& CHistoryModel::RecordAt(size_t row) const { return history_.GetAt(PositionOf(row)); }
 
-std::string CHistoryModel::CellText(size_t row, int column) const {
-  return ColumnText(RecordAt(row), column);
-}
+std::string CHistoryModel::CellText(size_t row, int column) const { return ColumnText(RecordAt(row), column); }
 
 CHistoryModel::AddResult CHistoryModel::Add(Services& services, const FindNewScoreFilesFn& findNew,
                                             const ConfirmAddFn& confirm) {
@@ -155,8 +151,7 @@ CHistoryModel::AddResult CHistoryModel::Add(Services& services, const FindNewSco
     ShowMessage(services, "There are no new score files", MbIcon::Error);
     return AddResult::NoNewFiles;
   }
-  std::stable_sort(list.begin(), list.end(),
-                   [](const auto& a, const auto& b) { return a->Modified > b->Modified; });
+  std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a->Modified > b->Modified; });
   if (!confirm || !confirm(list)) return AddResult::Canceled;
   int added = 0;
   for (const auto& record : list) {
@@ -205,11 +200,9 @@ ViewHistoryResult ViewHistory(Services& services, CColScoreFile& history,
   return saved ? ViewHistoryResult::Committed : ViewHistoryResult::SaveFailed;
 }
 
-bool EraseHistory(Services& services, CColScoreFile& history, const std::function<bool()>& saveData,
-                  bool* saved) {
+bool EraseHistory(Services& services, CColScoreFile& history, const std::function<bool()>& saveData, bool* saved) {
   if (saved) *saved = true;
-  if (services.Ui.MessageBox(EraseHistoryQuestion, MbIcon::None, MbButtons::OkCancel, 0) != MbAnswer::Ok)
-    return false;
+  if (services.Ui.MessageBox(EraseHistoryQuestion, MbIcon::None, MbButtons::OkCancel, 0) != MbAnswer::Ok) return false;
   history.RemoveAll();
   const bool ok = !saveData || saveData();
   if (saved) *saved = ok;

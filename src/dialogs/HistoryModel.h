@@ -28,8 +28,7 @@ struct HistoryColumn {
 };
 
 // Scans the score file directory for files newer than the cut-off and not in history.
-using FindNewScoreFilesFn =
-    std::function<OperationResult(CSFPtrArray& list, PostMode mode, CColScoreFile& history)>;
+using FindNewScoreFilesFn = std::function<OperationResult(CSFPtrArray& list, PostMode mode, CColScoreFile& history)>;
 // Shows the Confirm dialog in Add Score Files mode; true for OK (Selected flags set).
 using ConfirmAddFn = std::function<bool(CSFPtrArray& list)>;
 

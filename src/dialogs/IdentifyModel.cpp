@@ -24,9 +24,7 @@ bool CIdentifyModel::IsValidLimit(std::string_view limit) {
 std::optional<CIdentifyModel::Failure> CIdentifyModel::Validate() const {
   bool blank = true;
   for (char c : values_.Event) blank &= IsAsciiSpace(c);
-  if (blank)
-    return Failure{EventControl,
-                   "Enter a title for the event being posted,\r\nfor example, \"Open Pairs\""};
+  if (blank) return Failure{EventControl, "Enter a title for the event being posted,\r\nfor example, \"Open Pairs\""};
   if (values_.SessionIndex < 0 || values_.SessionIndex > 3)
     return Failure{SessionTimeControl, "Select the session time: Morning, Afternoon, Evening or Late"};
   if (!IsValidLimit(values_.Limit))

@@ -1,11 +1,11 @@
 #include "dialogs/SetupModel.h"
 
+#include <fmt/printf.h>
 #include <algorithm>
 #include <charconv>
-#include <fmt/printf.h>
 
-#include "platform/AsciiText.h"
 #include "log/Logfile.h"
+#include "platform/AsciiText.h"
 #include "platform/LocalTime.h"
 #include "status/Report.h"
 #include "status/Services.h"
@@ -84,11 +84,29 @@ CSetupModel::CSetupModel(const CSetup& setup, int64_t now) : Values(setup) {
 CSetupModel::~CSetupModel() { std::fill(Password.begin(), Password.end(), '\0'); }
 
 std::vector<std::string> CSetupModel::FieldNames() {
-  return {"ScoreFileDirectory", "PostFilesModifiedAfter", "HtmlLayout", "PdfLayout", "AutoFillHandRecords",
-          "WebsiteUrl", "IndexTemplateFilename", "IndexFilename", "OldestToIndex", "DaysToIndex",
-          "WebsiteScoreFileDirectory", "ScoreFileTemplateFilename", "MultiPageIndex", "LinkPdfHandRecords",
-          "LinkComputerHandRecords", "RebuildIndexAfterPosting", "AddPhoneViewport", "FtpServer", "FtpUser", "FtpDirectory",
-          "PassiveFtp", "UploadToSubdirectories", "AlertNoBws"};
+  return {"ScoreFileDirectory",
+          "PostFilesModifiedAfter",
+          "HtmlLayout",
+          "PdfLayout",
+          "AutoFillHandRecords",
+          "WebsiteUrl",
+          "IndexTemplateFilename",
+          "IndexFilename",
+          "OldestToIndex",
+          "DaysToIndex",
+          "WebsiteScoreFileDirectory",
+          "ScoreFileTemplateFilename",
+          "MultiPageIndex",
+          "LinkPdfHandRecords",
+          "LinkComputerHandRecords",
+          "RebuildIndexAfterPosting",
+          "AddPhoneViewport",
+          "FtpServer",
+          "FtpUser",
+          "FtpDirectory",
+          "PassiveFtp",
+          "UploadToSubdirectories",
+          "AlertNoBws"};
 }
 
 std::string CSetupModel::GetByName(const CSetup& setup, const std::string& name) {
@@ -183,7 +201,8 @@ int CSetupModel::Apply(Services& svc, CSetup& setup, const CSetupApplyHooks& hoo
     setup.DaysToIndex = v.DaysToIndex;
     ++changes;
   }
-  text(setup.WebsiteScoreFileDirectory, v.WebsiteScoreFileDirectory, "Setup Website: Score File Directory [%s]->[%s]\n");
+  text(setup.WebsiteScoreFileDirectory, v.WebsiteScoreFileDirectory,
+       "Setup Website: Score File Directory [%s]->[%s]\n");
   text(setup.ScoreFileTemplateFilename, v.ScoreFileTemplateFilename,
        "Setup Website: Score File Template Filename [%s]->[%s]\n");
   flag(setupflag::MultiPageIndex, false, "Setup Website: Multi-page index [%d]->[%d]\n");

@@ -29,8 +29,7 @@ std::string CutEnd(const std::string& name, int maxWidth, const std::function<in
 
 }  // namespace
 
-std::string ShortenPath(const std::string& path, int maxWidth,
-                        const std::function<int(std::string_view)>& measure) {
+std::string ShortenPath(const std::string& path, int maxWidth, const std::function<int(std::string_view)>& measure) {
   if (measure(path) <= maxWidth) return path;
 
   // The head is the root and first folder ("C:\", "/home/", "\\server\"), kept when there is room.

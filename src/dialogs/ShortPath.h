@@ -12,7 +12,6 @@ inline constexpr const char* PathEllipsis = "...";
 
 // measure gives the width of a text (in pixels of the list's font, or any unit maxWidth uses).
 // The text is returned as it is when it fits; "\\" and "/" both separate folders.
-std::string ShortenPath(const std::string& path, int maxWidth,
-                        const std::function<int(std::string_view)>& measure);
+std::string ShortenPath(const std::string& path, int maxWidth, const std::function<int(std::string_view)>& measure);
 
 }  // namespace tx

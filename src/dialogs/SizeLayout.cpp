@@ -1,10 +1,10 @@
 #include "dialogs/SizeLayout.h"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fmt/format.h>
 
 #include "platform/Profile.h"
 
@@ -102,9 +102,7 @@ CSize CStretchLayout::MinimumClientSize() {
 
 // ---- window rectangle
 
-std::string FormatWindowRect(const CRect& r) {
-  return fmt::format("{}:{}:{}:{}", r.Left, r.Right, r.Top, r.Bottom);
-}
+std::string FormatWindowRect(const CRect& r) { return fmt::format("{}:{}:{}:{}", r.Left, r.Right, r.Top, r.Bottom); }
 
 namespace {
 

@@ -131,8 +131,8 @@ std::string FormatNumberList(const std::vector<int>& numbers);
 // when both texts have run out.
 std::vector<RestoredColumn> ParseColumnLists(std::string_view widths, std::string_view orders);
 
-uint32_t SaveListColumns(CProfile& profile, std::string_view section,
-                         const std::vector<ListColumn>& columns, ListViewType type);
+uint32_t SaveListColumns(CProfile& profile, std::string_view section, const std::vector<ListColumn>& columns,
+                         ListViewType type);
 struct SavedListColumns {
   std::vector<RestoredColumn> Columns;
   std::optional<int> Type;  // only the two low bits count
@@ -141,7 +141,6 @@ SavedListColumns LoadListColumns(const CProfile& profile, std::string_view secti
 // The column indices from left to right once the saved positions are applied to a list whose
 // columns now stand at currentPositions (by index). Each saved position moves its column
 // there in turn, shifting the others, as the list itself does.
-std::vector<int> ColumnDisplayOrder(const std::vector<int>& currentPositions,
-                                    const std::vector<RestoredColumn>& saved);
+std::vector<int> ColumnDisplayOrder(const std::vector<int>& currentPositions, const std::vector<RestoredColumn>& saved);
 
 }  // namespace tx

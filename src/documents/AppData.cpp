@@ -9,10 +9,10 @@
 #include "documents/MirrorFile.h"
 #include "documents/SetupDocument.h"
 #include "log/Logfile.h"
-#include "platform/Errors.h"
-#include "platform/FileUtil.h"
 #include "platform/AsciiText.h"
 #include "platform/CivilTime.h"
+#include "platform/Errors.h"
+#include "platform/FileUtil.h"
 #include "platform/Folders.h"
 #include "platform/LocalTime.h"
 #include "status/Report.h"
@@ -172,16 +172,18 @@ bool ReadBackup(Services& services, const fs::path& dataFile, CColScoreFile& his
 
 // Makes the last good copy this copy's history and puts it back on disk at once, unless another
 // copy has saved a history meanwhile.
-void RestoreBackup(Services& services, AppData& data, const fs::path& path, const fs::path& backup,
-                   CColScoreFile good, int goodVersion) {
+void RestoreBackup(Services& services, AppData& data, const fs::path& path, const fs::path& backup, CColScoreFile good,
+                   int goodVersion) {
   data.History = std::move(good);
   data.SetupState.ScoreFileRecordVersion = goodVersion;
   CFileLock restore;
   LockData(services, restore, path, CFileLock::Mode::Exclusive);
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(path, ec))) fs::copy_file(backup, path, ec);
-  if (ec) services.Log.Printf("Restoring %s failed: %s\n", backup.string(), ec.message());
-  else services.Log.Printf("Upload history restored from %s\n", backup.string());
+  if (ec)
+    services.Log.Printf("Restoring %s failed: %s\n", backup.string(), ec.message());
+  else
+    services.Log.Printf("Upload history restored from %s\n", backup.string());
   data.Stored = {GetFileIdentity(path), Fingerprints(data.History)};
   if (!data.Stored.File.Exists || ec) return;
   // The copy restored is what is on disk now; anything else there is merged at the next save.
@@ -194,8 +196,7 @@ void RestoreBackup(Services& services, AppData& data, const fs::path& path, cons
       data.Stored.Base = Fingerprints(onDisk);
       data.History = std::move(onDisk);
     }
-  } catch (const CException&) {
-  }
+  } catch (const CException&) {}
 }
 
 }  // namespace
@@ -207,8 +208,7 @@ fs::path GetAppDataPath(bool create, uint32_t& error) {
     if (!error) error = err::PathNotFound;
     return {};
   }
-  if (!Step(path, CompanyFolderName, create, error) || !Step(path, ProgramFolderName, create, error))
-    return {};
+  if (!Step(path, CompanyFolderName, create, error) || !Step(path, ProgramFolderName, create, error)) return {};
   path /= AppDataFileName;
   if (path.string().size() >= 4096) {
     error = err::FilenameTooLong;
@@ -232,10 +232,13 @@ void MergeLegacyHistory(CSetup& setup, CColScoreFile& history) {
 uint32_t LockSayingWhy(Services& services, CFileLock& lock, const fs::path& file, CFileLock::Mode mode,
                        std::chrono::milliseconds wait, const std::string& waitText, bool ofFileItself) {
   bool told = false;
-  const uint32_t code = lock.LockWithin(file, mode, wait, [&] {
-    if (!told) services.Status.SendStatus(waitText);
-    told = true;
-  }, ofFileItself);
+  const uint32_t code = lock.LockWithin(
+      file, mode, wait,
+      [&] {
+        if (!told) services.Status.SendStatus(waitText);
+        told = true;
+      },
+      ofFileItself);
   if (told) services.Status.SendStatus("");
   return code;
 }
@@ -362,7 +365,8 @@ void LoadAppData(Services& services, AppData& data) {
   int version = 0;
   ReadResult read;
   try {
-    read = ReadHistoryFile(services, path, data.History, version, damage, "CTabulonixApp::LoadAppData: CArchive::Serialize");
+    read = ReadHistoryFile(services, path, data.History, version, damage,
+                           "CTabulonixApp::LoadAppData: CArchive::Serialize");
   } catch (const CException& e) {
     ReportException(services, e, "CTabulonixApp::LoadAppData: CFile::Open");
     data.History.RemoveAll();
@@ -383,19 +387,20 @@ void LoadAppData(Services& services, AppData& data) {
   std::string text = fmt::sprintf("The upload history %s is damaged: %s.\r\n\r\n", path.string(), damage);
   text += aside.empty() ? std::string("It was left where it is.") : fmt::sprintf("It was set aside as %s.", where);
   if (haveBackup) {
-    text += fmt::sprintf("\r\n\r\nRestore the last good copy %s (%d records, saved %s)?\r\n\r\n"
-                         "No keeps the %d records that could be read; files posted before may then be offered again.",
-                         backup.string(), int(good.GetCount()),
-                         FormatLocalTime(GetFileIdentity(backup).ModifiedNs / 1000000000, "%c"),
-                         int(data.History.GetCount()));
+    text += fmt::sprintf(
+        "\r\n\r\nRestore the last good copy %s (%d records, saved %s)?\r\n\r\n"
+        "No keeps the %d records that could be read; files posted before may then be offered again.",
+        backup.string(), int(good.GetCount()), FormatLocalTime(GetFileIdentity(backup).ModifiedNs / 1000000000, "%c"),
+        int(data.History.GetCount()));
     if (ShowMessage(services, text, MbIcon::Warning, MbButtons::YesNo, 0) == MbAnswer::Yes) {
       RestoreBackup(services, data, path, backup, std::move(good), goodVersion);
       return;
     }
   } else {
-    text += fmt::sprintf("\r\n\r\nThere is no earlier good copy. The %d records that could be read are kept; "
-                         "files posted before may be offered again.",
-                         int(data.History.GetCount()));
+    text += fmt::sprintf(
+        "\r\n\r\nThere is no earlier good copy. The %d records that could be read are kept; "
+        "files posted before may be offered again.",
+        int(data.History.GetCount()));
     ShowMessage(services, text, MbIcon::Error);
   }
   // The records read are this copy's history; the file set aside is no base to merge with.
@@ -511,8 +516,8 @@ void ImportPreviousSetup(Services& services, AppData& data) {
   const fs::path path = GetDataPath();
   std::error_code ec;
   if (path.empty() || !fs::is_regular_file(path, ec)) return;
-  if (ShowMessage(services, "Import setup data from previous version?", MbIcon::Question,
-                  MbButtons::YesNo, 0) != MbAnswer::Yes)
+  if (ShowMessage(services, "Import setup data from previous version?", MbIcon::Question, MbButtons::YesNo, 0) !=
+      MbAnswer::Yes)
     return;
   services.Log.Printf("Importing %s\n", path.string());
   LoadData(services, data);

@@ -21,8 +21,8 @@ class CSetupDocument;
 // The upload history as this copy of the program last read or wrote it: what a save compares
 // with to find this copy's own changes, and the file it came from.
 struct StoredHistory {
-  FileIdentity File;              // the file as it was then; Exists false when there was none
-  std::vector<uint64_t> Base;     // fingerprints of its records
+  FileIdentity File;           // the file as it was then; Exists false when there was none
+  std::vector<uint64_t> Base;  // fingerprints of its records
 };
 
 // What the application object keeps of its persistent data.

@@ -1,18 +1,18 @@
 #include "documents/SetupDocument.h"
 
+#include <fmt/printf.h>
 #include <chrono>
 #include <cstdlib>
-#include <unordered_map>
-#include <fmt/printf.h>
 #include <system_error>
+#include <unordered_map>
 
 #include "documents/AppData.h"
 #include "documents/MirrorFile.h"
 #include "log/Logfile.h"
-#include "site/IndexData.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"
 #include "platform/Profile.h"
+#include "site/IndexData.h"
 #include "status/Report.h"
 #include "status/Services.h"
 #include "status/StatusChannel.h"
@@ -108,8 +108,8 @@ void MergeSetup(CSetup& ours, const CSetup& base, const CSetup& stored) {
 bool CSetupDocument::SaveModified() {
   if (!modified_) return true;
   const std::string name = path_.empty() ? title_ : path_.string();
-  switch (ShowMessage(services_, fmt::sprintf("Save changes to %s?", name), MbIcon::Warning,
-                      MbButtons::YesNoCancel, 0)) {
+  switch (
+      ShowMessage(services_, fmt::sprintf("Save changes to %s?", name), MbIcon::Warning, MbButtons::YesNoCancel, 0)) {
     case MbAnswer::Yes: return Save();
     case MbAnswer::No: return true;
     default: return false;
@@ -182,8 +182,8 @@ bool CSetupDocument::OpenDocument(const fs::path& path) {
 bool CSetupDocument::Save() {
   std::error_code ec;
   const fs::file_status st = fs::status(path_, ec);
-  const bool writable = !path_.empty() && fs::is_regular_file(st) &&
-                        (st.permissions() & fs::perms::owner_write) != fs::perms::none;
+  const bool writable =
+      !path_.empty() && fs::is_regular_file(st) && (st.permissions() & fs::perms::owner_write) != fs::perms::none;
   if (firstSaveToPath_ && !path_.empty() && !fs::exists(fs::symlink_status(path_, ec))) return SaveAs(path_);
   return writable ? SaveAs(path_) : SaveAs();
 }

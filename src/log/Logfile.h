@@ -4,9 +4,9 @@
 // honoured within this process and by other processes, so none is ever interleaved with
 // another or written in part; nothing is buffered, so the file is complete at every moment.
 // No member throws.
+#include <fmt/printf.h>
 #include <cstdint>
 #include <filesystem>
-#include <fmt/printf.h>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -93,7 +93,7 @@ class CLogfile {
 
   std::filesystem::path path_;
   const CProfile* profile_ = nullptr;
-  std::mutex writeMutex_;        // one entry at a time from this process
+  std::mutex writeMutex_;         // one entry at a time from this process
   mutable std::mutex hookMutex_;  // guards the hooks
   LastStatusSource lastStatus_;
   StringLoader strings_;

@@ -154,8 +154,7 @@ std::string CurlMessage(CURLcode rc, const char* errorBuffer) {
   return curl_easy_strerror(rc);
 }
 
-CInternetException InternetExceptionFromCurl(CURLcode rc, const std::string& serverReply,
-                                             const char* errorBuffer) {
+CInternetException InternetExceptionFromCurl(CURLcode rc, const std::string& serverReply, const char* errorBuffer) {
   uint32_t code = InternetErrorFromCurl(rc);
   if (code != err::InternetExtendedError) return CInternetException(code);
   // Refusals by the server read best as the server's own words.

@@ -2,8 +2,8 @@
 // What every libcurl user here shares: one-time library set-up, the trace that feeds the
 // network pane and keeps the FTP command/reply transcript, and the mapping of libcurl results
 // into the program's error codes.
-#include <cstdint>
 #include <curl/curl.h>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,8 +62,7 @@ class CCurlTrace {
 uint32_t InternetErrorFromCurl(CURLcode rc);
 // The exception for a failed libcurl call: code as above and the reply (or libcurl's message
 // from errorBuffer, or its text for rc) for 12003.
-CInternetException InternetExceptionFromCurl(CURLcode rc, const std::string& serverReply,
-                                             const char* errorBuffer);
+CInternetException InternetExceptionFromCurl(CURLcode rc, const std::string& serverReply, const char* errorBuffer);
 // libcurl's message for a failure: the error buffer when it holds something, else its text.
 std::string CurlMessage(CURLcode rc, const char* errorBuffer);
 

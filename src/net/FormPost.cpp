@@ -1,11 +1,11 @@
 #include "net/FormPost.h"
 
+#include <curl/curl.h>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <curl/curl.h>
 
 #include "log/Logfile.h"
 #include "net/CurlSupport.h"
@@ -251,8 +251,7 @@ uint32_t CHTPost::Run() {
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList);
 
   status.StatusPrintf("Uploading %s", name_);
-  if (!status.SendProgress(uint32_t(std::min<size_t>(body_.size(), 0xFFFFFFFFu)), 0))
-    return finish(Outcome::Canceled);
+  if (!status.SendProgress(uint32_t(std::min<size_t>(body_.size(), 0xFFFFFFFFu)), 0)) return finish(Outcome::Canceled);
 
   CURLcode rc = curl_easy_perform(h);
   if (state.Canceled) return finish(Outcome::Canceled);

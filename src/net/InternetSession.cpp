@@ -12,10 +12,10 @@ struct Entry {
   unsigned Flags;  // 1: show in the network pane; 2: show "Connection open" instead
 };
 constexpr Entry Table[] = {
-    {10, "Resolving name", 1},       {11, "Name resolved", 0},        {20, "Connecting to server", 1},
-    {21, "Connected to server", 1},  {30, "Sending request", 0},      {31, "Request sent", 0},
-    {40, "Receiving response", 0},   {41, "Response received", 0},    {50, "Closing connection", 1},
-    {51, "Connection closed", 1},    {60, "Handle created", 3},       {70, "Handle closing", 0},
+    {10, "Resolving name", 1},      {11, "Name resolved", 0},     {20, "Connecting to server", 1},
+    {21, "Connected to server", 1}, {30, "Sending request", 0},   {31, "Request sent", 0},
+    {40, "Receiving response", 0},  {41, "Response received", 0}, {50, "Closing connection", 1},
+    {51, "Connection closed", 1},   {60, "Handle created", 3},    {70, "Handle closing", 0},
 };
 }  // namespace
 

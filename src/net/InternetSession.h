@@ -1,8 +1,8 @@
 #pragma once
 // The program's internet session: turns connection progress into texts in the network pane
 // of the status bar, and makes the libcurl handles the transfers use.
-#include <cstdint>
 #include <curl/curl.h>
+#include <cstdint>
 #include <mutex>
 
 namespace tx {

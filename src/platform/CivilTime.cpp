@@ -1,13 +1,13 @@
 #include "platform/CivilTime.h"
 
+#include <locale.h>
+#include <time.h>
 #include <cerrno>
 #include <clocale>
 #include <ctime>
 #include <limits>
 #include <mutex>
 #include <unordered_map>
-#include <locale.h>
-#include <time.h>
 
 namespace tx {
 namespace {

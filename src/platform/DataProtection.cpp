@@ -1,9 +1,9 @@
 #include "platform/DataProtection.h"
 
+#include <sodium.h>
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <sodium.h>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -104,8 +104,7 @@ uint32_t DeriveKey(bool create, std::span<const uint8_t> entropy,
 }
 }  // namespace
 
-uint32_t ProtectData(std::span<const uint8_t> data, std::span<const uint8_t> entropy,
-                     std::vector<uint8_t>& out) {
+uint32_t ProtectData(std::span<const uint8_t> data, std::span<const uint8_t> entropy, std::vector<uint8_t>& out) {
   out.clear();
   std::array<uint8_t, crypto_aead_xchacha20poly1305_ietf_KEYBYTES> key;
   uint32_t rc = DeriveKey(true, entropy, key);
@@ -116,20 +115,18 @@ uint32_t ProtectData(std::span<const uint8_t> data, std::span<const uint8_t> ent
   uint8_t* nonce = out.data() + Magic.size();
   randombytes_buf(nonce, N);
   unsigned long long clen = 0;
-  crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + N, &clen, data.data(), data.size(),
-                                             out.data(), Magic.size(), nullptr, nonce, key.data());
+  crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + N, &clen, data.data(), data.size(), out.data(), Magic.size(),
+                                             nullptr, nonce, key.data());
   sodium_memzero(key.data(), key.size());
   out.resize(Magic.size() + N + clen);
   return 0;
 }
 
-uint32_t UnprotectData(std::span<const uint8_t> block, std::span<const uint8_t> entropy,
-                       std::vector<uint8_t>& out) {
+uint32_t UnprotectData(std::span<const uint8_t> block, std::span<const uint8_t> entropy, std::vector<uint8_t>& out) {
   out.clear();
   constexpr size_t N = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
   constexpr size_t A = crypto_aead_xchacha20poly1305_ietf_ABYTES;
-  if (block.size() < Magic.size() + N + A ||
-      !std::equal(Magic.begin(), Magic.end(), block.begin()))
+  if (block.size() < Magic.size() + N + A || !std::equal(Magic.begin(), Magic.end(), block.begin()))
     return err::InvalidData;
   std::array<uint8_t, crypto_aead_xchacha20poly1305_ietf_KEYBYTES> key;
   uint32_t rc = DeriveKey(false, entropy, key);
@@ -139,8 +136,8 @@ uint32_t UnprotectData(std::span<const uint8_t> block, std::span<const uint8_t> 
   size_t clen = block.size() - Magic.size() - N;
   out.resize(clen - A);
   unsigned long long mlen = 0;
-  int bad = crypto_aead_xchacha20poly1305_ietf_decrypt(out.data(), &mlen, nullptr, cipher, clen,
-                                                       block.data(), Magic.size(), nonce, key.data());
+  int bad = crypto_aead_xchacha20poly1305_ietf_decrypt(out.data(), &mlen, nullptr, cipher, clen, block.data(),
+                                                       Magic.size(), nonce, key.data());
   sodium_memzero(key.data(), key.size());
   if (bad) {
     sodium_memzero(out.data(), out.size());

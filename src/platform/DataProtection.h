@@ -10,10 +10,8 @@
 namespace tx {
 
 // 0 or an error code; out receives the protected block.
-uint32_t ProtectData(std::span<const uint8_t> data, std::span<const uint8_t> entropy,
-                     std::vector<uint8_t>& out);
+uint32_t ProtectData(std::span<const uint8_t> data, std::span<const uint8_t> entropy, std::vector<uint8_t>& out);
 // 0 or an error code (13 for a block this computer cannot open); out receives the data.
-uint32_t UnprotectData(std::span<const uint8_t> block, std::span<const uint8_t> entropy,
-                       std::vector<uint8_t>& out);
+uint32_t UnprotectData(std::span<const uint8_t> block, std::span<const uint8_t> entropy, std::vector<uint8_t>& out);
 
 }  // namespace tx

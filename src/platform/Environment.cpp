@@ -10,9 +10,7 @@ std::optional<std::string> GetEnvironmentVariable(const std::string& name) {
   return std::string(v);
 }
 
-std::string GetEnvironmentText(const std::string& name) {
-  return GetEnvironmentVariable(name).value_or(std::string());
-}
+std::string GetEnvironmentText(const std::string& name) { return GetEnvironmentVariable(name).value_or(std::string()); }
 
 bool SetEnvironmentVariable(const std::string& name, const std::string& value) {
   return ::setenv(name.c_str(), value.c_str(), 1) == 0;

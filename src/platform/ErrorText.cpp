@@ -1,6 +1,6 @@
+#include <fmt/printf.h>
 #include <cerrno>
 #include <cstring>
-#include <fmt/printf.h>
 
 #include "platform/AsciiText.h"
 #include "platform/Errors.h"
@@ -90,8 +90,12 @@ constexpr TextRow SystemTexts[] = {
     {10037, "An operation was attempted on a non-blocking socket that already had an operation in progress."},
     {10038, "An operation was attempted on something that is not a socket."},
     {10039, "A required address was omitted from an operation on a socket."},
-    {10040, "A message sent on a datagram socket was larger than the internal message buffer or some other network limit, or the buffer used to receive a datagram into was smaller than the datagram itself."},
-    {10041, "A protocol was specified in the socket function call that does not support the semantics of the socket type requested."},
+    {10040,
+     "A message sent on a datagram socket was larger than the internal message buffer or some other network limit, or "
+     "the buffer used to receive a datagram into was smaller than the datagram itself."},
+    {10041,
+     "A protocol was specified in the socket function call that does not support the semantics of the socket type "
+     "requested."},
     {10042, "An unknown, invalid, or unsupported option or level was specified in a getsockopt or setsockopt call."},
     {10043, "The requested protocol has not been configured into the system, or no implementation for it exists."},
     {10047, "An address incompatible with the requested protocol was used."},
@@ -99,19 +103,29 @@ constexpr TextRow SystemTexts[] = {
     {10049, "The requested address is not valid in its context."},
     {10050, "A socket operation encountered a dead network."},
     {10051, "A socket operation was attempted to an unreachable network."},
-    {10052, "The connection has been broken due to keep-alive activity detecting a failure while the operation was in progress."},
+    {10052,
+     "The connection has been broken due to keep-alive activity detecting a failure while the operation was in "
+     "progress."},
     {10053, "An established connection was aborted by the software in your host machine."},
     {10054, "An existing connection was forcibly closed by the remote host."},
-    {10055, "An operation on a socket could not be performed because the system lacked sufficient buffer space or because a queue was full."},
+    {10055,
+     "An operation on a socket could not be performed because the system lacked sufficient buffer space or because a "
+     "queue was full."},
     {10056, "A connect request was made on an already connected socket."},
     {10057, "A request to send or receive data was disallowed because the socket is not connected."},
-    {10058, "A request to send or receive data was disallowed because the socket had already been shut down in that direction with a previous shutdown call."},
-    {10060, "A connection attempt failed because the connected party did not properly respond after a period of time, or established connection failed because connected host has failed to respond."},
+    {10058,
+     "A request to send or receive data was disallowed because the socket had already been shut down in that direction "
+     "with a previous shutdown call."},
+    {10060,
+     "A connection attempt failed because the connected party did not properly respond after a period of time, or "
+     "established connection failed because connected host has failed to respond."},
     {10061, "No connection could be made because the target machine actively refused it."},
     {10064, "A socket operation failed because the destination host was down."},
     {10065, "A socket operation was attempted to an unreachable host."},
     {11001, "No such host is known."},
-    {11002, "This is usually a temporary error during hostname resolution and means that the local server did not receive a response from an authoritative server."},
+    {11002,
+     "This is usually a temporary error during hostname resolution and means that the local server did not receive a "
+     "response from an authoritative server."},
 };
 
 // Messages of the internet client library.
@@ -128,11 +142,17 @@ constexpr TextRow InternetTexts[] = {
     {12010, "The length of an option is incorrect for its type."},
     {12011, "The request option cannot be set, only queried."},
     {12012, "Internet support is being shut down or unloaded."},
-    {12013, "The request to connect and log on to an FTP server could not be completed because the supplied user name is incorrect."},
-    {12014, "The request to connect and log on to an FTP server could not be completed because the supplied password is incorrect."},
+    {12013,
+     "The request to connect and log on to an FTP server could not be completed because the supplied user name is "
+     "incorrect."},
+    {12014,
+     "The request to connect and log on to an FTP server could not be completed because the supplied password is "
+     "incorrect."},
     {12015, "The request to connect to and log on to an FTP server failed."},
     {12016, "The requested operation is invalid."},
-    {12017, "The operation was canceled, usually because the handle on which the request was operating was closed before the operation completed."},
+    {12017,
+     "The operation was canceled, usually because the handle on which the request was operating was closed before the "
+     "operation completed."},
     {12018, "The type of handle supplied is incorrect for this operation."},
     {12019, "The requested operation cannot be carried out because the handle supplied is not in the correct state."},
     {12020, "The request cannot be made via a proxy."},
@@ -219,25 +239,31 @@ std::string GetErrorText(uint32_t code) {
 uint32_t ErrorFromErrno(int e) {
   switch (e) {
     case 0: return 0;
-    case EPERM: case EACCES: case EISDIR: return err::AccessDenied;
+    case EPERM:
+    case EACCES:
+    case EISDIR: return err::AccessDenied;
     case ENOENT: return err::FileNotFound;
     case ENOTDIR: return err::PathNotFound;
     case ESRCH: return err::InvalidParameter;
     case EINTR: return 995;
     case EIO: return 1117;
-    case ENXIO: case ENOMEDIUM: return err::NotReady;
+    case ENXIO:
+    case ENOMEDIUM: return err::NotReady;
     case E2BIG: return err::InvalidParameter;
     case ENOEXEC: return err::BadExeFormat;
     case EBADF: return 6;
     case ECHILD: return 128;
-    case EAGAIN: case EBUSY: return err::Busy;
+    case EAGAIN:
+    case EBUSY: return err::Busy;
     case ENOMEM: return err::NotEnoughMemory;
     case EFAULT: return 487;
     case EEXIST: return err::FileExists;
     case EXDEV: return 17;
     case ENODEV: return 15;
-    case EINVAL: case EDOM: return err::InvalidParameter;
-    case ENFILE: case EMFILE: return err::TooManyOpenFiles;
+    case EINVAL:
+    case EDOM: return err::InvalidParameter;
+    case ENFILE:
+    case EMFILE: return err::TooManyOpenFiles;
     case ENOTTY: return err::InvalidFunction;
     case ETXTBSY: return err::SharingViolation;
     case EFBIG: return 223;
@@ -247,17 +273,20 @@ uint32_t ErrorFromErrno(int e) {
     case EROFS: return 19;
     case EMLINK: return err::TooManyLinks;
     case EPIPE: return err::BrokenPipe;
-    case ERANGE: case EOVERFLOW: return err::ArithmeticOverflow;
+    case ERANGE:
+    case EOVERFLOW: return err::ArithmeticOverflow;
     case EDEADLK: return err::PossibleDeadlock;
     case ENAMETOOLONG: return err::FilenameTooLong;
     case ENOLCK: return err::LockViolation;
-    case ENOSYS: case EOPNOTSUPP: return err::NotSupported;
+    case ENOSYS:
+    case EOPNOTSUPP: return err::NotSupported;
     case ENOTEMPTY: return err::DirNotEmpty;
     case ELOOP: return 1921;
     case ETIME: return err::Timeout;
     case EILSEQ: return 1113;
     case ECANCELED: return err::Cancelled;
-    case EPROTO: case EBADMSG: return err::UnexpectedNetError;
+    case EPROTO:
+    case EBADMSG: return err::UnexpectedNetError;
     case ENOTSOCK: return 10038;
     case EDESTADDRREQ: return 10039;
     case EMSGSIZE: return 10040;

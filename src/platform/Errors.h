@@ -141,8 +141,16 @@ class CFileException : public CException {
 // An archive could not be read or written; carries a cause number and the file's path.
 class CArchiveException : public CException {
  public:
-  enum Cause : int { None = 0, Generic = 1, ReadOnly = 2, EndOfFile = 3, WriteOnly = 4, BadIndex = 5,
-                     BadClass = 6, BadSchema = 7 };
+  enum Cause : int {
+    None = 0,
+    Generic = 1,
+    ReadOnly = 2,
+    EndOfFile = 3,
+    WriteOnly = 4,
+    BadIndex = 5,
+    BadClass = 6,
+    BadSchema = 7
+  };
   CArchiveException(int cause, std::string path) : cause_(cause), path_(std::move(path)) {}
   const char* ClassName() const override { return "CArchiveException"; }
   int64_t Code() const override { return cause_; }

@@ -106,7 +106,8 @@ void SyncFolder(const fs::path& folder) {
 
 // True when fd is still the file at path (not replaced or removed while we waited for a lock).
 bool SameFile(int fd, const fs::path& path) {
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   if (::fstat(fd, &a) != 0 || ::stat(path.c_str(), &b) != 0) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -234,8 +235,7 @@ int CReplacementFile::RemoveAbandoned(const fs::path& folder, const std::string&
     int fd = OpenRetry(it->path().c_str(), O_RDONLY | O_NOFOLLOW);
     if (fd < 0) continue;
     // A writer that is still running holds the lock; only files nobody holds are leftovers.
-    if (FlockRetry(fd, LOCK_EX | LOCK_NB) && SameFile(fd, it->path()) && ::unlink(it->path().c_str()) == 0)
-      ++removed;
+    if (FlockRetry(fd, LOCK_EX | LOCK_NB) && SameFile(fd, it->path()) && ::unlink(it->path().c_str()) == 0) ++removed;
     ::close(fd);
   }
   return removed;
@@ -276,8 +276,7 @@ uint32_t CreateDirectoryExclusive(const fs::path& path) {
   return errno == EEXIST ? err::AlreadyExists : OpenError(path);
 }
 
-uint32_t CreateUniqueFile(const fs::path& folder, std::string_view prefix, std::string_view suffix,
-                          fs::path& out) {
+uint32_t CreateUniqueFile(const fs::path& folder, std::string_view prefix, std::string_view suffix, fs::path& out) {
   out.clear();
   for (int attempt = 0; attempt < 1000; ++attempt) {
     fs::path candidate = folder / (std::string(prefix) + RandomName(8) + std::string(suffix));

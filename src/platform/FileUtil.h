@@ -58,8 +58,7 @@ class CReplacementFile {
 };
 
 // Reads the whole file into bytes (cleared first). Files of maxSize bytes or more give 8.
-uint32_t ReadWholeFile(const std::filesystem::path& path, std::string& bytes,
-                       uint64_t maxSize = uint64_t(1) << 32);
+uint32_t ReadWholeFile(const std::filesystem::path& path, std::string& bytes, uint64_t maxSize = uint64_t(1) << 32);
 
 // Creates a new file with the given content; 80 (file exists) when anything is at path.
 uint32_t CreateFileExclusive(const std::filesystem::path& path, std::string_view bytes = {});
@@ -68,8 +67,8 @@ uint32_t CreateDirectoryExclusive(const std::filesystem::path& path);
 
 // Makes a new, uniquely named file or folder "prefix" + random + suffix inside folder, and
 // returns its path in out. Gives up after many collisions with 80.
-uint32_t CreateUniqueFile(const std::filesystem::path& folder, std::string_view prefix,
-                          std::string_view suffix, std::filesystem::path& out);
+uint32_t CreateUniqueFile(const std::filesystem::path& folder, std::string_view prefix, std::string_view suffix,
+                          std::filesystem::path& out);
 uint32_t CreateUniqueDirectory(const std::filesystem::path& folder, std::string_view prefix,
                                std::filesystem::path& out);
 
@@ -83,8 +82,7 @@ uint32_t AppendFileLocked(const std::filesystem::path& path, std::string_view by
 // released. Appenders using AppendFileLocked wait meanwhile and lose nothing.
 // A missing file gives 2 unless createIfMissing, when edit starts from an empty content.
 uint32_t RewriteFileLocked(const std::filesystem::path& path, bool createIfMissing,
-                           const std::function<bool(std::string& content)>& edit,
-                           uint64_t maxSize = uint64_t(1) << 32);
+                           const std::function<bool(std::string& content)>& edit, uint64_t maxSize = uint64_t(1) << 32);
 
 // What the system knows of an open file, taken in one call.
 struct OpenFileInfo {

@@ -28,8 +28,8 @@ fs::path HomeFolder() {
   std::vector<char> buf(size > 0 ? size_t(size) : 16384);
   passwd pw{};
   passwd* result = nullptr;
-  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &result) == 0 && result &&
-      result->pw_dir && result->pw_dir[0] == '/')
+  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &result) == 0 && result && result->pw_dir &&
+      result->pw_dir[0] == '/')
     return fs::path(result->pw_dir);
   return {};
 }

@@ -27,8 +27,7 @@ std::filesystem::path GetTempFolder();
 
 // base / "Kestrova" / "Tabulonix"; with create, both folders are made when missing.
 // An empty base gives an empty path (error 3).
-std::filesystem::path GetProgramSubfolder(const std::filesystem::path& base, bool create,
-                                          uint32_t* error = nullptr);
+std::filesystem::path GetProgramSubfolder(const std::filesystem::path& base, bool create, uint32_t* error = nullptr);
 
 // Shorthands for the program's folder below the common and the user data folder.
 std::filesystem::path GetCommonProgramFolder(bool create, uint32_t* error = nullptr);

@@ -74,8 +74,8 @@ LocalTimeParts BreakLocalTime(int64_t t) {
 bool MakeLocalTime(int year, int month, int day, int hour, int minute, int second, int64_t& out) {
   out = -1;
   static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
-      second < 0 || second > 59 || year < 1 || year > 9999)
+  if (month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
+      second > 59 || year < 1 || year > 9999)
     return false;
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   if (day > days[month - 1] + (month == 2 && leap ? 1 : 0)) return false;

@@ -44,15 +44,12 @@ uint32_t StartFailureCode(const ChildFailure& f) {
   return ErrorFromErrno(f.Errno);
 }
 
-int OpenOutput(const fs::path& p) {
-  return ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-}
+int OpenOutput(const fs::path& p) { return ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); }
 
 void ReapInBackground(int pid) {
   std::thread([pid] {
     int status;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   }).detach();
 }
 
@@ -248,8 +245,7 @@ uint32_t StartProcess(const std::vector<std::string>& argv, const ProcessOptions
   ::close(pipeFd[0]);
   if (n == ssize_t(sizeof f)) {
     int status;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return StartFailureCode(f);
   }
   process.pid_ = pid;

@@ -36,10 +36,10 @@ std::filesystem::path GetOwnExecutablePath();
 inline constexpr uint32_t SignalExitBase = 0x80000000u;
 
 struct ProcessOptions {
-  std::filesystem::path WorkDir;       // empty: the caller's current folder
-  std::filesystem::path StdOutFile;    // empty: inherited; otherwise created or truncated
-  std::filesystem::path StdErrFile;    // empty: inherited; same file as StdOutFile is allowed
-  bool NullStdIn = true;               // stdin from /dev/null
+  std::filesystem::path WorkDir;     // empty: the caller's current folder
+  std::filesystem::path StdOutFile;  // empty: inherited; otherwise created or truncated
+  std::filesystem::path StdErrFile;  // empty: inherited; same file as StdOutFile is allowed
+  bool NullStdIn = true;             // stdin from /dev/null
   std::vector<std::pair<std::string, std::string>> ExtraEnvironment;  // added or replaced
 };
 
@@ -79,12 +79,9 @@ class CProcess {
 // Starts argv[0] (looked up on PATH when it has no '/') with the arguments argv[1..].
 // Returns 0, or the error code of the failure (2 program not found, 5 access denied,
 // 193 not an executable, 267 bad working folder, ...), reported before this returns.
-uint32_t StartProcess(const std::vector<std::string>& argv, const ProcessOptions& options,
-                      CProcess& process);
-uint32_t StartProcess(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
-                      CProcess& process);
+uint32_t StartProcess(const std::vector<std::string>& argv, const ProcessOptions& options, CProcess& process);
+uint32_t StartProcess(const std::vector<std::string>& argv, const std::filesystem::path& workDir, CProcess& process);
 // Splits a Windows-style command line and starts it; an empty command line gives 87.
-uint32_t StartCommandLine(std::string_view commandLine, const ProcessOptions& options,
-                          CProcess& process);
+uint32_t StartCommandLine(std::string_view commandLine, const ProcessOptions& options, CProcess& process);
 
 }  // namespace tx

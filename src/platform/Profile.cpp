@@ -110,10 +110,14 @@ std::string CProfile::UnescapeText(std::string_view text) {
       continue;
     }
     const char n = text[i + 1];
-    if (n == '\\') out += '\\';
-    else if (n == 'n') out += '\n';
-    else if (n == 'r') out += '\r';
-    else if (n == 't') out += '\t';
+    if (n == '\\')
+      out += '\\';
+    else if (n == 'n')
+      out += '\n';
+    else if (n == 'r')
+      out += '\r';
+    else if (n == 't')
+      out += '\t';
     else if (n == 'x' && i + 3 < text.size() && HexDigit(text[i + 2]) >= 0 && HexDigit(text[i + 3]) >= 0) {
       out += char(HexDigit(text[i + 2]) * 16 + HexDigit(text[i + 3]));
       i += 2;
@@ -210,8 +214,7 @@ std::optional<std::string> CProfile::GetStringIf(std::string_view section, std::
   return std::nullopt;
 }
 
-std::string CProfile::GetString(std::string_view section, std::string_view name,
-                                std::string_view defaultValue) const {
+std::string CProfile::GetString(std::string_view section, std::string_view name, std::string_view defaultValue) const {
   auto v = GetStringIf(section, name);
   return v ? *v : std::string(defaultValue);
 }

@@ -34,8 +34,7 @@ class CProfile {
 
   // The text value, or nothing when missing.
   std::optional<std::string> GetStringIf(std::string_view section, std::string_view name) const;
-  std::string GetString(std::string_view section, std::string_view name,
-                        std::string_view defaultValue = {}) const;
+  std::string GetString(std::string_view section, std::string_view name, std::string_view defaultValue = {}) const;
   // The number value; defaultValue when missing or not a number (decimal or 0x hex).
   uint32_t GetInt(std::string_view section, std::string_view name, uint32_t defaultValue) const;
   bool HasValue(std::string_view section, std::string_view name) const;

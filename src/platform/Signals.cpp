@@ -1,9 +1,9 @@
 #include "platform/Signals.h"
 
-#include <csignal>
-#include <initializer_list>
-#include <cstdlib>
 #include <signal.h>
+#include <csignal>
+#include <cstdlib>
+#include <initializer_list>
 
 namespace tx {
 

@@ -1,9 +1,9 @@
 #include "platform/Terminal.h"
 
-#include <cstdio>
-#include <iostream>
 #include <termios.h>
 #include <unistd.h>
+#include <cstdio>
+#include <iostream>
 
 namespace tx {
 

@@ -31,7 +31,10 @@ bool ParseProductVersion(const std::string& text, ProductVersion& out) {
       ++i;
     }
     parts[p] = unsigned(value);
-    if (i < text.size() && text[i] == '.') ++i; else break;
+    if (i < text.size() && text[i] == '.')
+      ++i;
+    else
+      break;
   }
   out = ProductVersion::Make(parts[0], parts[1], parts[2], parts[3]);
   return true;

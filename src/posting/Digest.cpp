@@ -1,7 +1,7 @@
 #include "posting/Digest.h"
 
-#include <filesystem>
 #include <fmt/printf.h>
+#include <filesystem>
 #include <system_error>
 
 #include "platform/Errors.h"
@@ -21,8 +21,8 @@ bool IsGameFileName(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::string> Digest(Services& services, const std::vector<std::string>& files,
-                                CColScoreFile& history, bool* ok) {
+std::vector<std::string> Digest(Services& services, const std::vector<std::string>& files, CColScoreFile& history,
+                                bool* ok) {
   std::vector<std::string> lines;
   if (ok) *ok = true;
   for (const std::string& path : files) {

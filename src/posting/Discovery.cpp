@@ -1,22 +1,22 @@
 #include "posting/Discovery.h"
 
+#include <fmt/printf.h>
 #include <chrono>
 #include <filesystem>
-#include <fmt/printf.h>
 #include <memory>
 #include <system_error>
 
-#include "platform/AsciiText.h"
 #include "log/Logfile.h"
+#include "platform/AsciiText.h"
 #include "platform/Errors.h"
 #include "platform/LocalTime.h"
 #include "records/ScoreFile.h"
 #include "records/Setup.h"
+#include "records/UploadHistory.h"
 #include "status/Report.h"
 #include "status/Services.h"
 #include "status/StatusChannel.h"
 #include "status/Ui.h"
-#include "records/UploadHistory.h"
 
 namespace tx {
 
@@ -39,8 +39,8 @@ int64_t Seconds(fs::file_time_type t) {
 
 }  // namespace
 
-OperationResult FindNewScoreFiles(Services& services, const CSetup& setup, CSFPtrArray& list,
-                                  PostMode mode, CColScoreFile& history) {
+OperationResult FindNewScoreFiles(Services& services, const CSetup& setup, CSFPtrArray& list, PostMode mode,
+                                  CColScoreFile& history) {
   if (setup.ScoreFileDirectory.empty()) {
     services.Status.SendStatus("Setup required: Computer: Score File Directory");
     return OperationResult::ResultNone;
@@ -106,13 +106,13 @@ OperationResult OpenScoreFilesForPosting(Services& services, const CSetup& setup
   return OperationResult::ResultSucceeded;
 }
 
-PostAnyway AskPostAnyway(Services& services, const CScoreFile& record, std::string message,
-                         bool& askBeforePosting, int64_t now) {
+PostAnyway AskPostAnyway(Services& services, const CScoreFile& record, std::string message, bool& askBeforePosting,
+                         int64_t now) {
   if (!askBeforePosting) return PostAnyway::Post;
   if (now == 0) now = Now();
   if (message.empty() && now - record.Modified > FourHours)
-    message = fmt::sprintf("A score file is more than four hours old.\r\n\r\n%s: Last modified: %s",
-                           record.Path, record.GetModifiedText());
+    message = fmt::sprintf("A score file is more than four hours old.\r\n\r\n%s: Last modified: %s", record.Path,
+                           record.GetModifiedText());
   if (message.empty()) return PostAnyway::Post;
   message +=
       "\r\n\r\nPost this file anyway?\r\n\r\nPress Yes to post this file\r\nPress No to skip this "
@@ -120,19 +120,13 @@ PostAnyway AskPostAnyway(Services& services, const CScoreFile& record, std::stri
   services.Log.LogMessageBox(message);
   PostAnywayAnswer answer = services.Ui.AskPostAnyway(message);
   switch (answer) {
-    case PostAnywayAnswer::Yes:
-      services.Log.Printf("Press=[%s]\n", "Yes");
-      return PostAnyway::Post;
+    case PostAnywayAnswer::Yes: services.Log.Printf("Press=[%s]\n", "Yes"); return PostAnyway::Post;
     case PostAnywayAnswer::YesToAll:
       services.Log.Printf("Press=[%s]\n", "Yes to All");
       askBeforePosting = false;
       return PostAnyway::Post;
-    case PostAnywayAnswer::No:
-      services.Log.Printf("Press=[%s]\n", "No");
-      return PostAnyway::Skip;
-    case PostAnywayAnswer::Cancel:
-      services.Log.Printf("Press=[%s]\n", "Cancel");
-      return PostAnyway::Cancel;
+    case PostAnywayAnswer::No: services.Log.Printf("Press=[%s]\n", "No"); return PostAnyway::Skip;
+    case PostAnywayAnswer::Cancel: services.Log.Printf("Press=[%s]\n", "Cancel"); return PostAnyway::Cancel;
   }
   services.Log.Printf("Press=[%s]\n", fmt::sprintf("%d", int(answer)));
   return PostAnyway::Skip;

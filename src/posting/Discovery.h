@@ -17,8 +17,8 @@ struct Services;
 
 // Appends the files of ScoreFileDirectory modified after PostFilesModifiedAfter, opened,
 // parsed and digested. PostNew drops files the history holds; Repost lists them unchecked.
-OperationResult FindNewScoreFiles(Services& services, const CSetup& setup, CSFPtrArray& list,
-                                  PostMode mode, CColScoreFile& history);
+OperationResult FindNewScoreFiles(Services& services, const CSetup& setup, CSFPtrArray& list, PostMode mode,
+                                  CColScoreFile& history);
 
 // Appends the files the user picks in the open-file dialog (kept even when they cannot be read).
 OperationResult OpenScoreFilesForPosting(Services& services, const CSetup& setup, CSFPtrArray& list);
@@ -31,7 +31,7 @@ inline constexpr int64_t FourHours = 14400;
 // Asks whether to post the file anyway (message: the caller's reason, or empty to ask only
 // about a file more than four hours old). Yes to All clears askBeforePosting for the rest of
 // the run. now: the current time (0: the clock).
-PostAnyway AskPostAnyway(Services& services, const CScoreFile& record, std::string message,
-                         bool& askBeforePosting, int64_t now = 0);
+PostAnyway AskPostAnyway(Services& services, const CScoreFile& record, std::string message, bool& askBeforePosting,
+                         int64_t now = 0);
 
 }  // namespace tx

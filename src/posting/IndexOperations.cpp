@@ -1,7 +1,7 @@
 #include "posting/IndexOperations.h"
 
-#include "posting/Staging.h"
 #include "net/UrlFetch.h"
+#include "posting/Staging.h"
 #include "scorefile/Naming.h"
 #include "site/CreateIndexPage.h"
 #include "site/IndexSiteFtp.h"
@@ -31,7 +31,10 @@ bool CIndexOperations::CreateIndexPage() { return tx::CreateIndexPage(ctx_) != 0
 
 bool CIndexOperations::PublishIndex(IFtpUploader& worker, bool publishAll) {
   return tx::PublishIndex(
-             ctx_, [&worker](const std::string& local, const std::string& remote) { return worker.UploadFile(local, remote); },
+             ctx_,
+             [&worker](const std::string& local, const std::string& remote) {
+               return worker.UploadFile(local, remote);
+             },
              publishAll) != 0;
 }
 

@@ -8,8 +8,8 @@
 
 #include "records/ScoreFile.h"
 #include "scorefile/WebFiles.h"
-#include "status/OperationResult.h"
 #include "site/TemplateFile.h"
+#include "status/OperationResult.h"
 
 namespace tx {
 

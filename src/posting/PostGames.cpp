@@ -1,15 +1,15 @@
 #include "posting/PostGames.h"
 
-#include <algorithm>
 #include <fmt/printf.h>
+#include <algorithm>
 
-#include "posting/PostScoreFile.h"
 #include "log/Logfile.h"
+#include "posting/PostScoreFile.h"
 #include "records/Setup.h"
-#include "status/Services.h"
-#include "status/StatusChannel.h"
 #include "records/UploadHistory.h"
 #include "site/IndexData.h"
+#include "status/Services.h"
+#include "status/StatusChannel.h"
 
 namespace tx {
 
@@ -49,8 +49,7 @@ std::string PostGamesSummary(int confirmed, int succeeded, int indexStatus, int 
                            confirmed - succeeded);
   else
     summary = fmt::sprintf("Post Games: No score files succeeded (%d failed)", confirmed);
-  if (plainText > 0)
-    summary += fmt::sprintf("; %d posted as plain text: Dealwright is not installed", plainText);
+  if (plainText > 0) summary += fmt::sprintf("; %d posted as plain text: Dealwright is not installed", plainText);
   static const char* const texts[] = {"", "not attempted", "failed", "succeeded"};
   if (indexStatus > 0 && indexStatus < 4) summary += fmt::sprintf(". Indexing %s.", texts[indexStatus]);
   return summary;
@@ -63,8 +62,8 @@ std::string PostGamesCanceledSummary(const std::vector<std::string>& posted, con
     for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
     return out;
   };
-  std::string summary = fmt::sprintf("Post Games canceled: %d score file%s posted", int(posted.size()),
-                                     posted.size() == 1 ? "" : "s");
+  std::string summary =
+      fmt::sprintf("Post Games canceled: %d score file%s posted", int(posted.size()), posted.size() == 1 ? "" : "s");
   if (!posted.empty()) summary += " (" + join(posted) + ")";
   summary += fmt::sprintf(", %d not posted", int(notPosted.size()));
   if (!notPosted.empty()) summary += " (" + join(notPosted) + ")";
@@ -151,7 +150,8 @@ OperationResult PostGames(CPostContext& ctx, PostMode mode) {
     svc.Status.SendStatus("Downloading score file template");
     CTemplateHooks hooks = ctx.Hooks.Template;
     hooks.AskPostAnyway = ctx.Hooks.AskPostAnyway;
-    templ = std::make_unique<CTemplateFile>(CTemplateContext{svc, setup, ctx.History, ctx.State.PostedScoreFiles, hooks});
+    templ =
+        std::make_unique<CTemplateFile>(CTemplateContext{svc, setup, ctx.History, ctx.State.PostedScoreFiles, hooks});
     if (!templ->Load(url)) return OperationResult::ResultFailed;
   }
 
@@ -178,8 +178,8 @@ OperationResult PostGames(CPostContext& ctx, PostMode mode) {
     } else {
       notPosted.push_back(record->GetFileName());
       // A cancel stops the run at the file it interrupted; what went up before stays posted.
-      canceled = r == OperationResult::ResultCanceled ||
-                 svc.Status.GetOperationState(false) == OperationState::Canceling;
+      canceled =
+          r == OperationResult::ResultCanceled || svc.Status.GetOperationState(false) == OperationState::Canceling;
     }
   }
   ctx.State.PostedScoreFiles.clear();

@@ -1,22 +1,22 @@
 #include "posting/PostScoreFile.h"
 
+#include <fmt/printf.h>
 #include <algorithm>
 #include <filesystem>
 #include <optional>
-#include <fmt/printf.h>
 
 #include "log/Logfile.h"
 #include "net/ftp/FtpListing.h"
-#include "platform/Errors.h"
 #include "platform/AsciiText.h"
+#include "platform/Errors.h"
 #include "platform/FileUtil.h"
 #include "platform/PathText.h"
 #include "records/Setup.h"
+#include "records/UploadHistory.h"
+#include "site/IndexData.h"
 #include "status/Report.h"
 #include "status/Services.h"
 #include "status/StatusChannel.h"
-#include "records/UploadHistory.h"
-#include "site/IndexData.h"
 
 namespace fs = std::filesystem;
 
@@ -100,8 +100,7 @@ OperationResult PostToBridgeWebs(CPostContext& ctx, CScoreFile& record) {
   return OperationResult::ResultSucceeded;
 }
 
-OperationResult UploadToWebsite(CPostContext& ctx, CScoreFile& record, IFtpUploader& worker,
-                                CTemplateFile& templ) {
+OperationResult UploadToWebsite(CPostContext& ctx, CScoreFile& record, IFtpUploader& worker, CTemplateFile& templ) {
   Services& svc = ctx.Svc;
   const std::string pageName = templ.OutputName;
   if (ctx.Hooks.Navigate) ctx.Hooks.Navigate("file://" + templ.StagingPath);
@@ -168,7 +167,8 @@ OperationResult UploadToWebsite(CPostContext& ctx, CScoreFile& record, IFtpUploa
       std::string folder = WithoutExtension(earlier->WebPageName) + "_files";
       if (!sameRemote(folder, WithoutExtension(pageName) + "_files")) remove(folder, true);
     }
-    if (earlier->IsPdfUploaded() && !stored(earlier->GetRelatedName(".pdf"))) remove(earlier->GetRelatedName(".pdf"), false);
+    if (earlier->IsPdfUploaded() && !stored(earlier->GetRelatedName(".pdf")))
+      remove(earlier->GetRelatedName(".pdf"), false);
     if (earlier->IsHandRecordUploaded() && !earlier->HandRecordPath.empty() &&
         !stored(earlier->GetHandRecordUploadName()))
       remove(earlier->GetHandRecordUploadName(), false);
@@ -210,8 +210,7 @@ int UploadPage(IFtpUploader& worker, const std::string& localPage, const std::st
   return worker.StageFile(localPage, remoteName) ? 1 : 0;
 }
 
-OperationResult PostScoreFile(CPostContext& ctx, CScoreFile& record, IFtpUploader& worker,
-                              CTemplateFile* templ) {
+OperationResult PostScoreFile(CPostContext& ctx, CScoreFile& record, IFtpUploader& worker, CTemplateFile* templ) {
   Services& svc = ctx.Svc;
   if (!svc.Status.StatusPrintf("Posting score file '%s'", record.GetFileName())) return OperationResult::ResultNone;
   svc.Log.Printf("Posting score file=[%s] %u bytes\n", record.Path, record.Size);
@@ -222,8 +221,9 @@ OperationResult PostScoreFile(CPostContext& ctx, CScoreFile& record, IFtpUploade
     PostedState state = IsPosted(record, &previous, &ctx.State.PostedScoreFiles, ctx.History);
     std::string message;
     if (state == PostedState::PostedBefore && previous)
-      message = fmt::sprintf("A score file has been posted previously to the website.\r\n\r\nScore file: %s\r\nPosted: %s",
-                             record.Path, previous->GetPostedText());
+      message =
+          fmt::sprintf("A score file has been posted previously to the website.\r\n\r\nScore file: %s\r\nPosted: %s",
+                       record.Path, previous->GetPostedText());
     int answer = ctx.Hooks.AskPostAnyway ? ctx.Hooks.AskPostAnyway(record, message) : 0;
     if (answer == 1) return OperationResult::ResultFailed;
     if (answer == 2) return OperationResult::ResultCanceled;

@@ -19,8 +19,7 @@ namespace {
 constexpr int MaxStagingNumber = 255;
 
 [[noreturn]] void Fail(Services& services, uint32_t code) {
-  ShowMessage(services, fmt::sprintf("Cannot access staging directory (error code 0x%08X).", code),
-              MbIcon::Error);
+  ShowMessage(services, fmt::sprintf("Cannot access staging directory (error code 0x%08X).", code), MbIcon::Error);
   throw QuietAbort{};
 }
 
@@ -48,8 +47,7 @@ fs::path GetStagingDirectory(Services& services, AppData& data) {
       case -1: Fail(services, error);
       case 2: Fail(services, err::AlreadyExists);
       case 0:
-        if (uint32_t code = CreateDirectoryExclusive(base); code && code != err::AlreadyExists)
-          Fail(services, code);
+        if (uint32_t code = CreateDirectoryExclusive(base); code && code != err::AlreadyExists) Fail(services, code);
         if (!fs::is_directory(base)) Fail(services, err::AlreadyExists);
         break;
       default: break;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/Errors.h"
 #include "platform/CivilTime.h"
+#include "platform/Errors.h"
 #include "store/Archive.h"
 #include "store/ArchiveStream.h"
 
@@ -12,8 +12,7 @@ namespace tx {
 
 const char* const SessionTimeNames[4] = {"Morning", "Afternoon", "Evening", "Late"};
 const char* const SessionTimeShortNames[4] = {"Morn", "Aft", "Eve", "Late"};
-const char* const WeekdayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                     "Thursday", "Friday", "Saturday"};
+const char* const WeekdayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
 namespace {
 
@@ -142,9 +141,7 @@ std::string CScoreFile::GetFileName() const { return Path.substr(FileNameStart(P
 
 std::string CScoreFile::GetModifiedText() const { return FormatOrThrow(Modified, "%c"); }
 
-std::string CScoreFile::GetPostedText() const {
-  return Posted == 0 ? std::string() : FormatOrThrow(Posted, "%c");
-}
+std::string CScoreFile::GetPostedText() const { return Posted == 0 ? std::string() : FormatOrThrow(Posted, "%c"); }
 
 void CScoreFile::GetWebPageName(std::string& name, uint32_t* insert) const {
   name = WebPageName;
@@ -177,9 +174,7 @@ int32_t CScoreFile::ReadWholeFile(const std::string& path, const uint8_t*& data,
   data = nullptr;
   size = 0;
   if (path.empty()) return 2;
-  auto toResult = [](uint32_t code) {
-    return code ? int32_t(0x80070000u | (code & 0xFFFF)) : Failed;
-  };
+  auto toResult = [](uint32_t code) { return code ? int32_t(0x80070000u | (code & 0xFFFF)) : Failed; };
   try {
     CFileStream file(std::filesystem::path(path), CFileStream::Mode::Read);
     auto buffer = std::make_unique<std::vector<uint8_t>>();

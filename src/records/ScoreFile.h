@@ -122,8 +122,7 @@ class CScoreFile {
 
   // ---- reading and identifying (in their own sources)
   // 1 on success, 0 on failure (reported unless quiet). connection null: a local file.
-  int Open(Services& services, const std::string& path, CFtpConnection* connection, bool quiet,
-           bool gameFile);
+  int Open(Services& services, const std::string& path, CFtpConnection* connection, bool quiet, bool gameFile);
   // Reads the open file into Data once; raises CInvalidArgException without an open file and
   // the stream's exception when reading fails.
   int LoadContents();

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "platform/AsciiText.h"
-#include "platform/Errors.h"
 #include "platform/CivilTime.h"
+#include "platform/Errors.h"
 #include "platform/PathText.h"
 #include "records/ScoreFile.h"
 
@@ -16,7 +16,6 @@ const char* const MonthAbbreviations[12] = {"jan", "feb", "mar", "apr", "may", "
                                             "jul", "aug", "sep", "oct", "nov", "dec"};
 const char* const GameFileExtensions[4] = {".acm", ".aca", ".ace", ".acl"};
 constexpr const char* SessionLetters = "mael";
-
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }

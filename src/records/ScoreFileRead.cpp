@@ -52,10 +52,8 @@ bool ParseSessionHeader(CScoreFile& record, std::string_view line) {
 
 // Finds every header key whose field is still empty; returns how many were found.
 int SearchKeys(CScoreFile& record, std::string_view line) {
-  static constexpr std::array<std::string_view, 5> keys = {"EVENT>", "SESSION>", "SECTION>", "DATE>",
-                                                           "MP LIMITS>"};
-  std::string* fields[5] = {&record.Event, &record.Session, &record.Section, &record.DateText,
-                            &record.Limits};
+  static constexpr std::array<std::string_view, 5> keys = {"EVENT>", "SESSION>", "SECTION>", "DATE>", "MP LIMITS>"};
+  std::string* fields[5] = {&record.Event, &record.Session, &record.Section, &record.DateText, &record.Limits};
   int found = 0;
   for (size_t k = 0; k < keys.size(); ++k) {
     if (!fields[k]->empty()) continue;
@@ -157,8 +155,7 @@ void ParseTextLines(CScoreFile& record, std::string_view data, std::string* dige
         ParseSectionLine(record, line);
         state.step = HeaderState::Step::Done;
         break;
-      case HeaderState::Step::Done:
-        break;
+      case HeaderState::Step::Done: break;
     }
     if (state.step == HeaderState::Step::Done && !digestInput) return;
   }
@@ -166,8 +163,8 @@ void ParseTextLines(CScoreFile& record, std::string_view data, std::string* dige
 
 }  // namespace
 
-int CScoreFile::Open(Services& services, const std::string& path, CFtpConnection* connection,
-                     bool quiet, bool gameFile) {
+int CScoreFile::Open(Services& services, const std::string& path, CFtpConnection* connection, bool quiet,
+                     bool gameFile) {
   Close(false);
   SetFlag(GameFile, gameFile);
   if (connection) {

@@ -10,9 +10,7 @@ std::string BridgeWebsHost() {
   return "www.bridgewebs.com";
 }
 
-bool CSetup::ServerIsBridgeWebs() const {
-  return EqualNoCase(FtpServer, BridgeWebsHost());
-}
+bool CSetup::ServerIsBridgeWebs() const { return EqualNoCase(FtpServer, BridgeWebsHost()); }
 
 void CSetup::ResetSetup(uint32_t machinePasswordScheme) {
   const int64_t keepPublish = LastPublishTime;

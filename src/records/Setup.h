@@ -28,7 +28,7 @@ constexpr uint32_t UploadToSubdirectories = 0x40;
 constexpr uint32_t MultiPageIndex = 0x100;
 constexpr uint32_t AutoFillHandRecords = 0x200;
 constexpr uint32_t AddPhoneViewport = 0x400;  // off by default: a club's template stays as it is
-constexpr uint32_t Known = 0x77F;  // bits 7 and 11..31 are written as 0
+constexpr uint32_t Known = 0x77F;             // bits 7 and 11..31 are written as 0
 }  // namespace setupflag
 
 struct CSetup {

@@ -1,8 +1,8 @@
 #include "records/SetupSerialize.h"
 
+#include <fmt/printf.h>
 #include <algorithm>
 #include <filesystem>
-#include <fmt/printf.h>
 #include <new>
 #include <system_error>
 
@@ -190,14 +190,13 @@ void CDatum::Serialize(CArchive& ar, uint32_t schema) {
 std::string SetupBackupName(const std::string& path, uint32_t schema) {
   size_t slash = path.find_last_of("/\\");
   size_t dot = path.find_last_of('.');
-  std::string stem = (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-                         ? path.substr(0, dot)
-                         : path;
+  std::string stem =
+      (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? path.substr(0, dot) : path;
   return stem + fmt::sprintf("-Backup%d.tsu", schema);
 }
 
-void SerializeSetup(CArchive& ar, CSetup& setup, uint32_t fileSchema, uint32_t currentSchema,
-                    SetupLoadState& state, Services& services) {
+void SerializeSetup(CArchive& ar, CSetup& setup, uint32_t fileSchema, uint32_t currentSchema, SetupLoadState& state,
+                    Services& services) {
   if (ar.IsStoring()) {
     WriteSetup(ar, setup);
     return;
@@ -205,8 +204,7 @@ void SerializeSetup(CArchive& ar, CSetup& setup, uint32_t fileSchema, uint32_t c
   state.SetupSchema = fileSchema;
   state.ScoreFileRecordVersion = 0;
   ar.SetRecordVersion(0);
-  const std::string version =
-      fmt::sprintf("Tabulonix Version %s", FormatProductVersion(OwnProductVersion()));
+  const std::string version = fmt::sprintf("Tabulonix Version %s", FormatProductVersion(OwnProductVersion()));
   services.Log.Printf("%s: Loading setup file %s Schema=%d\n", version, ar.GetPath(), int(fileSchema));
 
   state.SetupConverted = false;

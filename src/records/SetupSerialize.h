@@ -32,8 +32,8 @@ struct CDatum {
 // question first (Cancel fails with the bad-schema archive error, a failed backup copy with a
 // file error for the backup name). Upload-history records of older layouts are left in
 // setup.LegacyHistoryList for the caller to merge into the history.
-void SerializeSetup(CArchive& ar, CSetup& setup, uint32_t fileSchema, uint32_t currentSchema,
-                    SetupLoadState& state, Services& services);
+void SerializeSetup(CArchive& ar, CSetup& setup, uint32_t fileSchema, uint32_t currentSchema, SetupLoadState& state,
+                    Services& services);
 
 // "<path without extension>-Backup<schema>.tsu".
 std::string SetupBackupName(const std::string& path, uint32_t schema);

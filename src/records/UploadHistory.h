@@ -84,10 +84,10 @@ class CColScoreFile {
 
 // What IsPosted found.
 enum class PostedState : int {
-  NotPosted = 0,          // the content is not in the history
-  InCurrentPosting = 1,   // already among the records of the file being posted
-  PostedBefore = 2,       // posted before
-  AddedByHand = 3,        // declared posted by hand
+  NotPosted = 0,         // the content is not in the history
+  InCurrentPosting = 1,  // already among the records of the file being posted
+  PostedBefore = 2,      // posted before
+  AddedByHand = 3,       // declared posted by hand
 };
 
 // Looks the record's content up: first, when currentPosting is given, among the records of

@@ -84,11 +84,10 @@ std::string DealwrightJobProblem(const DealwrightJob& job) {
   if (job.Program.find('"') != std::string::npos)
     return "The path of Dealwright \"" + job.Program + "\" holds a double quote, which its command line cannot carry.";
   const std::pair<const char*, const std::string*> names[] = {
-      {"hand record file", &job.HandRecordPath}, {"PDF file", &job.PdfPath},   {"PDF layout", &job.PdfLayout},
+      {"hand record file", &job.HandRecordPath}, {"PDF file", &job.PdfPath},         {"PDF layout", &job.PdfLayout},
       {"HTML layout", &job.HtmlLayout},          {"score file", &job.ScoreFilePath}, {"HTML file", &job.HtmlPath}};
   for (const auto& [what, value] : names)
-    if (value->find('\0') != std::string::npos)
-      return std::string("The name of the ") + what + " holds a zero byte.";
+    if (value->find('\0') != std::string::npos) return std::string("The name of the ") + what + " holds a zero byte.";
   if (ReadsAsSwitch(job.HandRecordPath))
     return "The name of the hand record file \"" + job.HandRecordPath + "\" would be read by Dealwright as a switch.";
   return {};

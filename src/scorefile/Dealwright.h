@@ -22,8 +22,8 @@ enum class DealwrightProblem {
 // Runs the converter with "/version" (bounded in time) and reads the product version it
 // prints, e.g. "Dealwright 5.22.0.0". False when it cannot be run or prints no version; then
 // problem and error (when given) tell why.
-bool GetDealwrightVersion(const std::string& program, ProductVersion& version,
-                          DealwrightProblem* problem = nullptr, uint32_t* error = nullptr);
+bool GetDealwrightVersion(const std::string& program, ProductVersion& version, DealwrightProblem* problem = nullptr,
+                          uint32_t* error = nullptr);
 
 struct DealwrightJob {
   std::string Program;

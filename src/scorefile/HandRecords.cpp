@@ -1,8 +1,8 @@
 #include "scorefile/HandRecords.h"
 
+#include <fmt/printf.h>
 #include <cstdio>
 #include <filesystem>
-#include <fmt/printf.h>
 #include <system_error>
 
 #include "records/ScoreFile.h"
@@ -20,11 +20,8 @@ struct HandRecordType {
 };
 
 constexpr HandRecordType HandRecordTypes[] = {
-    {"pbn", "PBN Files (*.pbn)"},
-    {"dup", "DOS Duplimate Files (*.dup)"},
-    {"dlm", "Windows Duplimate Files (*.dlm)"},
-    {"bri", "BRI Files (*.bri)"},
-    {"lin", "BB Online Files (*.lin)"},
+    {"pbn", "PBN Files (*.pbn)"}, {"dup", "DOS Duplimate Files (*.dup)"}, {"dlm", "Windows Duplimate Files (*.dlm)"},
+    {"bri", "BRI Files (*.bri)"}, {"lin", "BB Online Files (*.lin)"},
 };
 
 int TypeCount(bool bridgeWebs) { return bridgeWebs ? 4 : 5; }
@@ -61,8 +58,8 @@ bool SelectHandRecords(CScoreFile& record, Services& services, CSetup& setup, bo
   const bool bridgeWebs = setup.IsBridgeWebs();
   if (automatic) {
     for (int i = 0; i < TypeCount(bridgeWebs); ++i) {
-      std::string path = JoinPath(setup.LastHandRecordDirectory,
-                                  base + fmt::sprintf(".%s", HandRecordTypes[i].Extension));
+      std::string path =
+          JoinPath(setup.LastHandRecordDirectory, base + fmt::sprintf(".%s", HandRecordTypes[i].Extension));
       if (Readable(path)) {
         record.HandRecordPath = path;
         return true;

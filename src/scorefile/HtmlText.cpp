@@ -30,12 +30,23 @@ bool UrlSafe(unsigned char c) {
   // Unreserved marks and the path separator; the sub-delimiters that change nothing in a path.
   // "&", "'", "%", "#", "?" and blanks are encoded.
   switch (c) {
-    case '-': case '.': case '_': case '~': case '/':
-    case '!': case '$': case '(': case ')': case '*': case '+': case ',': case ';': case '=':
-    case ':': case '@':
-      return true;
-    default:
-      return false;
+    case '-':
+    case '.':
+    case '_':
+    case '~':
+    case '/':
+    case '!':
+    case '$':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=':
+    case ':':
+    case '@': return true;
+    default: return false;
   }
 }
 

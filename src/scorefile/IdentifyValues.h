@@ -11,8 +11,8 @@ namespace tx {
 
 class CIdentifyValues {
  public:
-  std::string FileName;                         // the record's Path
-  bool Local = false;                           // the LocalFile flag
+  std::string FileName;                            // the record's Path
+  bool Local = false;                              // the LocalFile flag
   const std::vector<uint8_t>* Contents = nullptr;  // the record's Data, not copied; null: none
   std::string Event;
   int64_t SessionDate = Now();

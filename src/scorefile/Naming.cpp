@@ -5,9 +5,9 @@
 #include "platform/AsciiText.h"
 #include "platform/LocalTime.h"
 #include "platform/PathText.h"
-#include "scorefile/IdentifyValues.h"
 #include "records/ScoreFile.h"
 #include "records/Setup.h"
+#include "scorefile/IdentifyValues.h"
 #include "status/Services.h"
 #include "status/Ui.h"
 
@@ -32,9 +32,7 @@ std::string LimitCode(std::string_view limits) {
   return code == "none" ? "n" : code;
 }
 
-char SessionLetter(int sessionIndex) {
-  return sessionIndex >= 0 && sessionIndex <= 3 ? "mael"[sessionIndex] : 0;
-}
+char SessionLetter(int sessionIndex) { return sessionIndex >= 0 && sessionIndex <= 3 ? "mael"[sessionIndex] : 0; }
 
 std::string PageBaseName(const CScoreFile& record) {
   char letter = SessionLetter(record.GetSessionIndex());
@@ -136,18 +134,15 @@ IdentifyResult Identify(CScoreFile& record, Services& services, bool ask, std::s
         // Kept as text too, so the record has its date again when it is read back.
         record.DateText = DateTextOf(record.SessionDate);
         int index = values.SessionIndex >= 0 && values.SessionIndex <= 3 ? values.SessionIndex : 0;
-        std::string text = std::string(parts.Valid ? WeekdayNames[parts.DayOfWeek] : "") + " " +
-                           SessionTimeShortNames[index];
+        std::string text =
+            std::string(parts.Valid ? WeekdayNames[parts.DayOfWeek] : "") + " " + SessionTimeShortNames[index];
         record.Session = text.substr(0, 13);
         record.Limits = values.Limit;
         record.Section = AsciiUpper(values.Section);
         break;
       }
-      case IdentifyAnswer::Skip:
-        record.SetSelected(false);
-        return IdentifyResult::NotIdentified;
-      default:
-        return IdentifyResult::Canceled;
+      case IdentifyAnswer::Skip: record.SetSelected(false); return IdentifyResult::NotIdentified;
+      default: return IdentifyResult::Canceled;
     }
   }
 }

@@ -1,19 +1,19 @@
 #include "scorefile/WebFiles.h"
 
+#include <fmt/printf.h>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fmt/printf.h>
 
 #include "log/Logfile.h"
 #include "platform/Encoding.h"
 #include "platform/Errors.h"
 #include "platform/PathText.h"
 #include "platform/Process.h"
-#include "scorefile/Dealwright.h"
-#include "scorefile/HtmlText.h"
 #include "records/ScoreFile.h"
 #include "records/Setup.h"
+#include "scorefile/Dealwright.h"
+#include "scorefile/HtmlText.h"
 #include "status/Report.h"
 #include "status/Services.h"
 #include "status/StatusChannel.h"
@@ -41,8 +41,7 @@ bool StartsWithNoCase(std::u16string_view text, std::string_view prefix) {
 WebFilesResult CreateWebFiles(CScoreFile& record, Services& services, const CSetup& setup, CTempPaths& temp) {
   DealwrightJob job;
   if (!GetDealwrightPath(job.Program)) {
-    services.Ui.MessageBox("Cannot create HTML file: Dealwright is not installed.", MbIcon::Warning,
-                           MbButtons::Ok, 0);
+    services.Ui.MessageBox("Cannot create HTML file: Dealwright is not installed.", MbIcon::Warning, MbButtons::Ok, 0);
     return WebFilesResult::NotInstalled;
   }
   std::filesystem::path dir = GetTempDirectory(services, temp, "TBm");
@@ -51,8 +50,7 @@ WebFilesResult CreateWebFiles(CScoreFile& record, Services& services, const CSet
   if (!record.HandRecordPath.empty() && setup.LinkPdfHandRecords()) {
     std::filesystem::path pdf;
     if (!GetTempFile(services, temp, {}, "TBm", ".pdf", pdf)) {
-      ReportSystemError(services, err::FileExists,
-                        "CScoreFile::CreateWebFiles: CTabulonixApp::GetTempFile(.pdf)");
+      ReportSystemError(services, err::FileExists, "CScoreFile::CreateWebFiles: CTabulonixApp::GetTempFile(.pdf)");
       return WebFilesResult::Failed;
     }
     job.PdfPath = pdf.string();
@@ -129,8 +127,7 @@ void WriteResults(const CScoreFile& record, IResultsWriter& writer) {
       if (text[pos + n++] == u'\n') break;
     }
     // A piece never ends between the two halves of a surrogate pair.
-    if (n == PieceUnits && pos + n < text.size() && text[pos + n - 1] >= 0xD800 &&
-        text[pos + n - 1] <= 0xDBFF && n > 1)
+    if (n == PieceUnits && pos + n < text.size() && text[pos + n - 1] >= 0xD800 && text[pos + n - 1] <= 0xDBFF && n > 1)
       --n;
     std::u16string_view piece(text.data() + pos, n);
     pos += n;

@@ -26,14 +26,15 @@ void CWirelessDialogModel::ClickDoNotShow() {
 }
 
 int32_t ReadWirelessDatabase(CScoreFile& record, Services& services, CSetup& setup,
-                             const std::function<void()>& saveData, const uint8_t*& data,
-                             uint64_t& size, std::string& path) {
+                             const std::function<void()>& saveData, const uint8_t*& data, uint64_t& size,
+                             std::string& path) {
   path = record.GetBwsPath();
   int32_t code = record.ReadWholeFile(path, data, size);
   while (code != 0 && setup.AlertNoBws()) {
     CWirelessDialogModel model(setup, saveData);
     model.ErrorCode = code;
-    model.Message = "Unable to open wireless scoring system database: " + GetErrorText((uint32_t(code) >> 16) == 0x8007 ? uint32_t(code) & 0xFFFF : uint32_t(code));
+    model.Message = "Unable to open wireless scoring system database: " +
+                    GetErrorText((uint32_t(code) >> 16) == 0x8007 ? uint32_t(code) & 0xFFFF : uint32_t(code));
     model.Path = path;
     if (services.Ui.WirelessDatabase(model) != WirelessAnswer::TryAgain) break;
     path = model.Path;

@@ -16,13 +16,12 @@ struct Services;
 class CWirelessDialogModel {
  public:
   // saveData makes the setup change permanent at once (the application's SaveData).
-  CWirelessDialogModel(CSetup& setup, std::function<void()> saveData)
-      : setup_(setup), saveData_(std::move(saveData)) {}
+  CWirelessDialogModel(CSetup& setup, std::function<void()> saveData) : setup_(setup), saveData_(std::move(saveData)) {}
 
   int32_t ErrorCode = 0;  // an HRESULT
   std::string Message;
-  std::string Path;       // the database path the dialog holds
-  bool DoNotShow = false; // state of the check box
+  std::string Path;        // the database path the dialog holds
+  bool DoNotShow = false;  // state of the check box
 
   static constexpr int32_t FileNotFoundCode = int32_t(0x80070002u);
   // A missing file is a warning; any other failure an error.
@@ -44,7 +43,7 @@ class CWirelessDialogModel {
 // AlertNoBws is set, asks through the dialog and reads again from its path on Try Again.
 // Returns 0 with data and size set, or the last failure's code (Omit Data or no alert).
 int32_t ReadWirelessDatabase(CScoreFile& record, Services& services, CSetup& setup,
-                             const std::function<void()>& saveData, const uint8_t*& data,
-                             uint64_t& size, std::string& path);
+                             const std::function<void()>& saveData, const uint8_t*& data, uint64_t& size,
+                             std::string& path);
 
 }  // namespace tx

@@ -1,23 +1,23 @@
 #include "site/CreateIndexPage.h"
 
+#include <fmt/printf.h>
 #include <algorithm>
 #include <filesystem>
-#include <fmt/printf.h>
 #include <system_error>
 
-#include "platform/AsciiText.h"
 #include "log/Logfile.h"
 #include "net/ftp/FtpListing.h"
+#include "platform/AsciiText.h"
 #include "platform/Errors.h"
 #include "records/ScoreFile.h"
 #include "records/Setup.h"
+#include "site/IndexTableBody.h"
+#include "site/PhoneViewport.h"
+#include "site/StagingFile.h"
+#include "site/TemplateFile.h"
 #include "status/Report.h"
 #include "status/Services.h"
 #include "status/StatusChannel.h"
-#include "site/IndexTableBody.h"
-#include "site/StagingFile.h"
-#include "site/PhoneViewport.h"
-#include "site/TemplateFile.h"
 
 namespace fs = std::filesystem;
 
@@ -182,8 +182,7 @@ int CreateIndexPage(CIndexContext& ctx) {
     return 0;
   }
   std::string templ;
-  if (!ctx.Hooks.Fetch || !ctx.Hooks.Fetch(JoinSiteUrl(setup.WebsiteUrl, setup.IndexTemplateFilename), templ))
-    return 0;
+  if (!ctx.Hooks.Fetch || !ctx.Hooks.Fetch(JoinSiteUrl(setup.WebsiteUrl, setup.IndexTemplateFilename), templ)) return 0;
   if (setup.AddPhoneViewport()) templ = WithPhoneViewport(templ);
 
   const char* plural = setup.MultiPageIndex() ? "s" : "";

@@ -32,8 +32,7 @@ void RegisterIndexEntry(std::vector<CScoreFile>& indexData, const std::vector<CS
 std::string MakeIndexPageName(std::string_view indexFilename, std::string_view suffix) {
   std::string_view name = FileNamePart(indexFilename);
   size_t dot = name.rfind('.');
-  size_t split = dot == std::string_view::npos ? indexFilename.size()
-                                               : indexFilename.size() - (name.size() - dot);
+  size_t split = dot == std::string_view::npos ? indexFilename.size() : indexFilename.size() - (name.size() - dot);
   std::string result(indexFilename.substr(0, split));
   result += suffix;
   result += indexFilename.substr(split);

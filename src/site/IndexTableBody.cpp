@@ -5,9 +5,9 @@
 #include "platform/AsciiText.h"
 #include "platform/LocalTime.h"
 #include "platform/PathText.h"
-#include "scorefile/HtmlText.h"
 #include "records/ScoreFile.h"
 #include "records/Setup.h"
+#include "scorefile/HtmlText.h"
 #include "site/IndexContext.h"
 #include "site/StagingFile.h"
 
@@ -79,7 +79,8 @@ bool CIndexTableBody::Write(CStagingFile& out, int pageNumber) {
       }
     }
     if (multi && pageNumber == 0 && prev && (now_ - e.SessionDate) / kDay >= 8) {
-      out.Write(fmt::sprintf("<tr><td><a href=\"%s\"><em>%s</em></a></td></tr>\n", PageLink(byMonthName_), kOlderResults));
+      out.Write(
+          fmt::sprintf("<tr><td><a href=\"%s\"><em>%s</em></a></td></tr>\n", PageLink(byMonthName_), kOlderResults));
       // The month pages list every candidate again, the recent ones included.
       pos_ = 0;
       out.Write("</tbody>\n");
@@ -106,8 +107,8 @@ void CIndexTableBody::WriteRow(CStagingFile& out, const CScoreFile& e) {
   if (pdf || computer) {
     std::string cell;
     if (pdf && e.IsPdfUploaded())
-      cell += fmt::sprintf("[<a href=\"%s\"><small>%s</small></a>]", SiteLink(siteUrl_, e.GetRelatedName(".pdf")),
-                           "PDF");
+      cell +=
+          fmt::sprintf("[<a href=\"%s\"><small>%s</small></a>]", SiteLink(siteUrl_, e.GetRelatedName(".pdf")), "PDF");
     if (computer && e.IsHandRecordUploaded()) {
       if (!cell.empty()) cell += ' ';
       std::string upload = e.GetHandRecordUploadName();

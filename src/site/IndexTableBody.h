@@ -16,8 +16,8 @@ struct CSetup;
 class CIndexTableBody {
  public:
   // candidates: the indexed entries, newest first. pages: the index page list being written.
-  CIndexTableBody(const CSetup& setup, std::vector<const CScoreFile*> candidates,
-                  const std::vector<CIndexPage>& pages, int64_t now);
+  CIndexTableBody(const CSetup& setup, std::vector<const CScoreFile*> candidates, const std::vector<CIndexPage>& pages,
+                  int64_t now);
 
   // The page the next page should be (file name, year and month), appended by the caller.
   CIndexPage NextPage(int pageNumber) const;

@@ -70,11 +70,8 @@ int IndexFile(CIndexContext& ctx, IIndexSite& site, const ReadIndexPageFn& readP
           if (EqualNoCase(WithoutExtension(last.GetFileName()), WithoutExtension(name))) last.SetPdfUploaded(true);
         }
         break;
-      case FileKind::HandRecord:
-        collection.HandRecords[WithoutExtension(name)] = std::string(ExtensionOf(name));
-        break;
-      case FileKind::Other:
-        break;
+      case FileKind::HandRecord: collection.HandRecords[WithoutExtension(name)] = std::string(ExtensionOf(name)); break;
+      case FileKind::Other: break;
     }
   } catch (const CException& e) {
     ReportException(svc, e, "CTabulonixApp::IndexFile");
@@ -118,8 +115,8 @@ bool IndexWebsite(CIndexContext& ctx, const ReadIndexPageFn& readPage) {
       page.SetHandRecordUploaded(true);
     }
     while (ctx.Hooks.Identify && ctx.Hooks.Identify(page) == 2) {
-      MbAnswer a = ShowMessage(svc, "Are you sure you want to abandon the entire indexing operation?",
-                               MbIcon::Question, MbButtons::YesNo, 1);
+      MbAnswer a = ShowMessage(svc, "Are you sure you want to abandon the entire indexing operation?", MbIcon::Question,
+                               MbButtons::YesNo, 1);
       if (a == MbAnswer::Yes) return false;
     }
     if (page.IsSelected()) counted.push_back(page);

@@ -23,7 +23,8 @@ struct CIndexCollection {
 
 // Reads one remote results page: opens remotePath through the connection quietly as text and
 // parses it with the digest; false when either fails. The caller closes the record.
-using ReadIndexPageFn = std::function<bool(CScoreFile& page, const std::string& remotePath, CFtpConnection* connection)>;
+using ReadIndexPageFn =
+    std::function<bool(CScoreFile& page, const std::string& remotePath, CFtpConnection* connection)>;
 
 // True when IndexData was replaced.
 bool IndexWebsite(CIndexContext& ctx, const ReadIndexPageFn& readPage);

@@ -34,7 +34,8 @@ std::string WithPhoneViewport(std::string_view templ) {
   for (size_t meta = FindTag(lower, "meta", headEnd); meta != std::string::npos && meta < close;
        meta = FindTag(lower, "meta", meta + 1)) {
     const size_t end = lower.find('>', meta);
-    if (lower.substr(meta, end == std::string::npos ? std::string::npos : end - meta).find("viewport") != std::string::npos)
+    if (lower.substr(meta, end == std::string::npos ? std::string::npos : end - meta).find("viewport") !=
+        std::string::npos)
       return text;
   }
   const std::string lineEnd = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";

@@ -6,7 +6,8 @@
 
 namespace tx {
 
-constexpr std::string_view kPhoneViewportMeta = "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">";
+constexpr std::string_view kPhoneViewportMeta =
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">";
 
 // The template with the meta on a line of its own right after the <head> tag, in the template's
 // own line ends; the template as it is when it has no head or its head already has a viewport.

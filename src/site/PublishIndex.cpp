@@ -1,14 +1,14 @@
 #include "site/PublishIndex.h"
 
-#include <filesystem>
 #include <fmt/printf.h>
+#include <filesystem>
 
 #include "log/Logfile.h"
 #include "platform/Errors.h"
 #include "records/Setup.h"
+#include "site/CreateIndexPage.h"
 #include "status/Services.h"
 #include "status/StatusChannel.h"
-#include "site/CreateIndexPage.h"
 
 namespace fs = std::filesystem;
 

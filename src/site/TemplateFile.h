@@ -26,8 +26,7 @@ struct CTemplateHooks {
   // Fetches url into data; 1 on success, 0 after the fetch has reported its failure.
   std::function<int(const std::string& url, std::string& data)> Fetch;
   // A new temporary file with prefix and extension (".htm"); 0 or the system error code.
-  std::function<uint32_t(const std::string& prefix, const std::string& extension, std::string& path)>
-      GetTempFile;
+  std::function<uint32_t(const std::string& prefix, const std::string& extension, std::string& path)> GetTempFile;
   // 0 post, 1 skip this file, 2 cancel the run.
   std::function<int(CScoreFile& record, const std::string& message)> AskPostAnyway;
   // 1 identified and named, 0 skipped, 2 canceled.

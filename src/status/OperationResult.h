@@ -5,7 +5,7 @@
 namespace tx {
 
 enum class OperationResult : uint32_t {
-  ResultNone = 0,        // nothing more to report: the status line already says what happened
+  ResultNone = 0,  // nothing more to report: the status line already says what happened
   ResultFailed = 1,
   ResultCanceled = 2,
   ResultSucceeded = 0x8000,

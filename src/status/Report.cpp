@@ -35,8 +35,7 @@ MbAnswer ReportException(Services& services, const CException& e, std::string_vi
   return services.Ui.MessageBox(text, MbIcon::Warning, MbButtons::Ok, 0);
 }
 
-MbAnswer ShowMessage(Services& services, std::string_view text, MbIcon icon, MbButtons buttons,
-                     int defaultButton) {
+MbAnswer ShowMessage(Services& services, std::string_view text, MbIcon icon, MbButtons buttons, int defaultButton) {
   services.Log.LogMessageBox(text);
   return services.Ui.MessageBox(std::string(text), icon, buttons, defaultButton);
 }

@@ -20,7 +20,7 @@ void ReportSystemError(Services& services, uint32_t code, std::string_view opera
 // plain OK box (warning icon); returns the box's answer.
 MbAnswer ReportException(Services& services, const CException& e, std::string_view operation);
 // Logs the box's text ("Message Box=") and then asks the front end.
-MbAnswer ShowMessage(Services& services, std::string_view text, MbIcon icon,
-                     MbButtons buttons = MbButtons::Ok, int defaultButton = 0);
+MbAnswer ShowMessage(Services& services, std::string_view text, MbIcon icon, MbButtons buttons = MbButtons::Ok,
+                     int defaultButton = 0);
 
 }  // namespace tx

@@ -7,9 +7,9 @@
 // member may be called from any thread; pumping happens only on the user-interface thread and
 // is a no-op elsewhere (a worker has no events of its own). Sink calls from workers reach the
 // sink directly, which is therefore thread-safe (see StatusSink.h).
+#include <fmt/printf.h>
 #include <atomic>
 #include <cstdint>
-#include <fmt/printf.h>
 #include <functional>
 #include <mutex>
 #include <optional>

@@ -108,7 +108,8 @@ std::string CertificateQuestionText(const CertificateQuestion& q) {
            " has CHANGED since you trusted it. This is expected when the site renewed its "
            "certificate, but it can also mean that someone is intercepting the connection. "
            "Check the new fingerprint with your website host before you accept it.\r\n\r\n"
-           "Fingerprint trusted before: " + q.PreviousFingerprint + "\r\n\r\n";
+           "Fingerprint trusted before: " +
+           q.PreviousFingerprint + "\r\n\r\n";
   } else {
     text = "The security certificate of " + q.Host + " could not be verified";
     text += q.Problem.empty() ? "." : ": " + q.Problem + ".";

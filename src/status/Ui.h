@@ -41,7 +41,7 @@ enum class WirelessAnswer : int { TryAgain = 1, OmitData = 2 };
 class CConfirmModel;
 // ---- transfer: a server certificate that did not verify
 struct CertificateQuestion {
-  std::string Host;         // as the setup names it, e.g. "ftps://ftp.example.org"
+  std::string Host;  // as the setup names it, e.g. "ftps://ftp.example.org"
   std::string Subject;
   std::string Issuer;
   std::string ValidFrom;
@@ -75,8 +75,7 @@ class IUi {
 
   // Shows text in a modal message box and returns the button pressed. defaultButton is the
   // index (0 = first) of the button that Enter presses. Called on the user-interface thread.
-  virtual MbAnswer MessageBox(const std::string& text, MbIcon icon, MbButtons buttons,
-                              int defaultButton) = 0;
+  virtual MbAnswer MessageBox(const std::string& text, MbIcon icon, MbButtons buttons, int defaultButton) = 0;
 
   // ---- setup documents
   // The save-file dialog: filter as "Name (*.ext)|*.ext||", the default extension without a dot,
@@ -147,8 +146,7 @@ class CRecordingUi : public IUi {
     MbAnswer Answer = MbAnswer::None;
   };
 
-  MbAnswer MessageBox(const std::string& text, MbIcon icon, MbButtons buttons,
-                      int defaultButton) override;
+  MbAnswer MessageBox(const std::string& text, MbIcon icon, MbButtons buttons, int defaultButton) override;
 
   // Answers for the next boxes, in order.
   void QueueAnswer(MbAnswer answer);

@@ -24,8 +24,7 @@ class CHash256 {
 
   // First 4 bytes as a little-endian number: the value that places it in a hash index.
   uint32_t HashValue() const {
-    return uint32_t(bytes_[0]) | uint32_t(bytes_[1]) << 8 | uint32_t(bytes_[2]) << 16 |
-           uint32_t(bytes_[3]) << 24;
+    return uint32_t(bytes_[0]) | uint32_t(bytes_[1]) << 8 | uint32_t(bytes_[2]) << 16 | uint32_t(bytes_[3]) << 24;
   }
 
   friend bool operator==(const CHash256&, const CHash256&) = default;

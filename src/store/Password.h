@@ -35,8 +35,7 @@ bool Decrypt(std::span<const uint8_t> block, uint32_t scheme, std::string& plain
 // Decrypt for a login or form post: status "Decrypting FTP password", and on failure the
 // logged error box "Cannot decrypt the FTP Password (error code 0x%08X)...". A pending cancel
 // returns false at once without a message.
-bool GetFtpPassword(Services& services, uint32_t scheme, std::span<const uint8_t> block,
-                    std::string& plain);
+bool GetFtpPassword(Services& services, uint32_t scheme, std::span<const uint8_t> block, std::string& plain);
 
 // Start-up check of the data protection: the scheme new passwords get on this computer
 // (1 when it works, else 0).

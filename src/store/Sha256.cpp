@@ -32,16 +32,15 @@ inline uint32_t LoadBe(const uint8_t* p) {
 }
 
 // One round; the eight working variables are renamed by the caller instead of shifted.
-#define TX_ROUND(a, b, c, d, e, f, g, h, i, w)                                           \
-  do {                                                                                   \
-    uint32_t t1 = h + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) + \
-                  K[i] + (w);                                                            \
-    uint32_t t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c)); \
-    d += t1;                                                                             \
-    h = t1 + t2;                                                                         \
+#define TX_ROUND(a, b, c, d, e, f, g, h, i, w)                                                      \
+  do {                                                                                              \
+    uint32_t t1 = h + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) + K[i] + (w); \
+    uint32_t t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));         \
+    d += t1;                                                                                        \
+    h = t1 + t2;                                                                                    \
   } while (0)
 
-#define TX_EIGHT(i, W)                      \
+#define TX_EIGHT(i, W)                               \
   TX_ROUND(a, b, c, d, e, f, g, h, i + 0, W(i + 0)); \
   TX_ROUND(h, a, b, c, d, e, f, g, i + 1, W(i + 1)); \
   TX_ROUND(g, h, a, b, c, d, e, f, i + 2, W(i + 2)); \
@@ -61,12 +60,9 @@ void CompressPortable(uint32_t state[8], const uint8_t* data, size_t blocks) {
     TX_EIGHT(0, TX_W0);
     TX_EIGHT(8, TX_W0);
     // Later message words in a ring of 16, computed as they are needed.
-#define TX_WN(i)                                                                       \
-  (w[(i) & 15] += (Rotr(w[((i) - 2) & 15], 17) ^ Rotr(w[((i) - 2) & 15], 19) ^         \
-                   (w[((i) - 2) & 15] >> 10)) +                                         \
-                  w[((i) - 7) & 15] +                                                   \
-                  (Rotr(w[((i) - 15) & 15], 7) ^ Rotr(w[((i) - 15) & 15], 18) ^         \
-                   (w[((i) - 15) & 15] >> 3)))
+#define TX_WN(i)                                                                                                      \
+  (w[(i)&15] += (Rotr(w[((i)-2) & 15], 17) ^ Rotr(w[((i)-2) & 15], 19) ^ (w[((i)-2) & 15] >> 10)) + w[((i)-7) & 15] + \
+                (Rotr(w[((i)-15) & 15], 7) ^ Rotr(w[((i)-15) & 15], 18) ^ (w[((i)-15) & 15] >> 3)))
     TX_EIGHT(16, TX_WN);
     TX_EIGHT(24, TX_WN);
     TX_EIGHT(32, TX_WN);
@@ -87,9 +83,7 @@ void CompressPortable(uint32_t state[8], const uint8_t* data, size_t blocks) {
 }
 
 #ifdef TX_SHA_X86
-__attribute__((target("sha,sse4.1,ssse3"))) void CompressShaNi(uint32_t state[8],
-                                                                const uint8_t* data,
-                                                                size_t blocks) {
+__attribute__((target("sha,sse4.1,ssse3"))) void CompressShaNi(uint32_t state[8], const uint8_t* data, size_t blocks) {
   const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
   // The instructions keep the state as ABEF and CDGH.
   __m128i tmp = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0xB1);
@@ -102,8 +96,7 @@ __attribute__((target("sha,sse4.1,ssse3"))) void CompressShaNi(uint32_t state[8]
     __m128i m[4];
 #pragma GCC unroll 16
     for (int i = 0; i < 16; ++i) {
-      if (i < 4)
-        m[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i)), byteSwap);
+      if (i < 4) m[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i)), byteSwap);
       __m128i msg = _mm_add_epi32(m[i & 3], _mm_load_si128(reinterpret_cast<const __m128i*>(K + 4 * i)));
       state1 = _mm_sha256rnds2_epu32(state1, state0, msg);
       if (i >= 3 && i < 15) {

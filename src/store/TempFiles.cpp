@@ -1,7 +1,7 @@
 #include "store/TempFiles.h"
 
-#include <chrono>
 #include <fmt/format.h>
+#include <chrono>
 #include <system_error>
 
 #include "log/Logfile.h"
@@ -35,16 +35,15 @@ void CTempPaths::CleanUp() {
   paths_.clear();
 }
 
-fs::path TempName(const fs::path& folder, std::string_view prefix, uint16_t n,
-                  std::string_view extension) {
+fs::path TempName(const fs::path& folder, std::string_view prefix, uint16_t n, std::string_view extension) {
   std::string name = folder.string();
   if (name.empty() || name.back() != '/') name += '/';
   name += fmt::format("{}{:04X}{}", prefix, n, extension);
   return fs::path(name);
 }
 
-bool GetTempFile(Services& services, CTempPaths& paths, const fs::path& folder,
-                 std::string_view prefix, std::string_view extension, fs::path& out) {
+bool GetTempFile(Services& services, CTempPaths& paths, const fs::path& folder, std::string_view prefix,
+                 std::string_view extension, fs::path& out) {
   fs::path dir = folder.empty() ? GetTempFolder() : folder;
   if (dir.empty()) {
     ReportSystemError(services, err::PathNotFound, "CTabulonixApp::GetTempFile: GetTempPath");
@@ -97,8 +96,7 @@ fs::path GetTempDirectory(Services& services, CTempPaths& paths, std::string_vie
 void DeleteTree(const fs::path& folder) {
   std::error_code ec;
   std::vector<fs::directory_entry> entries;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    entries.push_back(*it);
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
   for (const fs::directory_entry& entry : entries) {
     std::error_code ec2;
     if (entry.is_directory(ec2) && !entry.is_symlink(ec2))

@@ -36,16 +36,16 @@ class CTempPaths {
 // folder (or the system's temporary folder when empty) + "/" + prefix + four upper-case hex
 // digits + extension, created new and empty. False when the system gives no temporary folder
 // (reported) or no free name was found after 65536 tries (not reported, out emptied).
-bool GetTempFile(Services& services, CTempPaths& paths, const std::filesystem::path& folder,
-                 std::string_view prefix, std::string_view extension, std::filesystem::path& out);
+bool GetTempFile(Services& services, CTempPaths& paths, const std::filesystem::path& folder, std::string_view prefix,
+                 std::string_view extension, std::filesystem::path& out);
 
 // A new folder in the system's temporary folder named prefix + four hex digits. Reports its
 // own failure and then throws QuietAbort.
 std::filesystem::path GetTempDirectory(Services& services, CTempPaths& paths, std::string_view prefix);
 
 // The name GetTempFile and GetTempDirectory try for counter n.
-std::filesystem::path TempName(const std::filesystem::path& folder, std::string_view prefix,
-                               uint16_t n, std::string_view extension);
+std::filesystem::path TempName(const std::filesystem::path& folder, std::string_view prefix, uint16_t n,
+                               std::string_view extension);
 
 // Deletes everything below folder, depth first, then folder itself; errors are ignored.
 void DeleteTree(const std::filesystem::path& folder);

@@ -6,11 +6,11 @@
 #include <fstream>
 
 #include "TestEnv.h"
+#include "dialogs/SetupModel.h"
 #include "documents/SetupDocument.h"
 #include "platform/Errors.h"
 #include "records/Setup.h"
 #include "status/StatusChannel.h"
-#include "dialogs/SetupModel.h"
 
 using namespace tx;
 using ::testing::HasSubstr;
@@ -33,8 +33,8 @@ TEST(TabulonixApp, DealwrightCheckNeedsVersion521) {
     bool starts;
     std::string shown;
   };
-  for (const Case& c : {Case{"5.20.9.9", false, "5.20.9.9"}, Case{"5.21.0.0", true, ""},
-                        Case{"5.22.3.0", true, ""}, Case{"", false, ""}}) {
+  for (const Case& c : {Case{"5.20.9.9", false, "5.20.9.9"}, Case{"5.21.0.0", true, ""}, Case{"5.22.3.0", true, ""},
+                        Case{"", false, ""}}) {
     test::ScopedEnv dw("TABULONIX_DEALWRIGHT",
                        c.version.empty() ? (env.Root() / "missing").string() : FakeDealwright(env, c.version));
     env.Ui.Clear();

@@ -7,13 +7,13 @@
 
 #include "TestEnv.h"
 #include "WxTest.h"
-#include "records/ScoreFile.h"
 #include "apps/desktop/ConfirmDlg.h"
 #include "apps/desktop/Ids.h"
 #include "apps/desktop/SizeBox.h"
 #include "apps/desktop/TBListCtrl.h"
 #include "apps/desktop/WxText.h"
 #include "apps/desktop/WxUi.h"
+#include "records/ScoreFile.h"
 
 using namespace tx;
 using namespace tx::wxui;
@@ -37,7 +37,9 @@ CSFPtrArray MakeRecords(std::vector<bool> selected) {
 }
 
 wxCheckBoxState StateOf(CheckAllState s) {
-  return s == CheckAllState::Checked ? wxCHK_CHECKED : s == CheckAllState::Unchecked ? wxCHK_UNCHECKED : wxCHK_UNDETERMINED;
+  return s == CheckAllState::Checked     ? wxCHK_CHECKED
+         : s == CheckAllState::Unchecked ? wxCHK_UNCHECKED
+                                         : wxCHK_UNDETERMINED;
 }
 
 void ClickCheckAll(CConfirmDlg& dlg) {
@@ -179,7 +181,8 @@ TEST_F(ConfirmDlgTest, AddScoreFilesModeStartsUncheckedWithoutHandRecordActions)
   CSFPtrArray list = MakeRecords({true, true});
   list[0]->HandRecordPath = "/club/hands/261211.pbn";
   int dialogs = 0;
-  CConfirmModel model(list, ConfirmMode::AddScoreFiles, [&](CScoreFile&, bool) { return ++dialogs, true; }, true);
+  CConfirmModel model(
+      list, ConfirmMode::AddScoreFiles, [&](CScoreFile&, bool) { return ++dialogs, true; }, true);
   ASSERT_TRUE(model.Open());
   CConfirmDlg dlg(nullptr, model, &env.Profile);
   dlg.Show();

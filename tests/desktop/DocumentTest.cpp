@@ -8,19 +8,19 @@
 
 #include "TestEnv.h"
 #include "WxTest.h"
-#include "documents/SetupDocument.h"
 #include "application/TabulonixApp.h"
 #include "apps/desktop/AppCommands.h"
 #include "apps/desktop/Ids.h"
 #include "apps/desktop/MainFrame.h"
 #include "apps/desktop/Shell.h"
 #include "apps/desktop/WxText.h"
+#include "documents/SetupDocument.h"
 
 using namespace tx;
 using namespace tx::wxui;
+using ::testing::ElementsAre;
 using tx::test::DialogAnswerer;
 using tx::test::PumpUntil;
-using ::testing::ElementsAre;
 
 namespace {
 

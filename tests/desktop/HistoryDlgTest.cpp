@@ -6,25 +6,25 @@
 
 #include "TestEnv.h"
 #include "WxTest.h"
-#include "records/ScoreFile.h"
 #include "application/TabulonixApp.h"
-#include "dialogs/ConfirmModel.h"
-#include "apps/desktop/ConfirmDlg.h"
 #include "apps/desktop/AppCommands.h"
+#include "apps/desktop/ConfirmDlg.h"
 #include "apps/desktop/HistoryDlg.h"
 #include "apps/desktop/Ids.h"
 #include "apps/desktop/Shell.h"
 #include "apps/desktop/TBListCtrl.h"
 #include "apps/desktop/WxText.h"
 #include "apps/desktop/WxUi.h"
+#include "dialogs/ConfirmModel.h"
+#include "records/ScoreFile.h"
 #include "records/UploadHistory.h"
 
 using namespace tx;
 using namespace tx::wxui;
-using tx::test::DialogAnswerer;
-using tx::test::PumpFor;
 using ::testing::Contains;
 using ::testing::Not;
+using tx::test::DialogAnswerer;
+using tx::test::PumpFor;
 
 namespace {
 

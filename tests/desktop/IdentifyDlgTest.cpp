@@ -13,9 +13,9 @@
 
 using namespace tx;
 using namespace tx::wxui;
+using ::testing::HasSubstr;
 using tx::test::DialogAnswerer;
 using tx::test::PumpUntil;
-using ::testing::HasSubstr;
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "TestEnv.h"
 #include "WxTest.h"
-#include "records/ScoreFile.h"
 #include "apps/desktop/ConfirmDlg.h"
 #include "apps/desktop/HistoryDlg.h"
+#include "records/ScoreFile.h"
 #include "records/UploadHistory.h"
 
 using namespace tx;
@@ -89,8 +89,8 @@ TEST(ListDialogShots, OneDialog) {
     Shoot(dlg, file);
     return;
   }
-  CConfirmModel model(list, name.starts_with("add") ? ConfirmMode::AddScoreFiles : ConfirmMode::ConfirmPosting,
-                      nullptr, false);
+  CConfirmModel model(list, name.starts_with("add") ? ConfirmMode::AddScoreFiles : ConfirmMode::ConfirmPosting, nullptr,
+                      false);
   ASSERT_TRUE(model.Open());
   CConfirmDlg dlg(nullptr, model, &env.Profile);
   dlg.Move(0, 0);

@@ -194,8 +194,7 @@ TEST_F(FrameTest, PlacementIsSavedOnCloseAndRestoredByTheNextWindow) {
   frame->Close();
   PumpUntil([&] { return shell.Frame() == nullptr; }, 5000);
   ASSERT_EQ(shell.Frame(), nullptr);
-  EXPECT_EQ(env.Profile.GetString("MainWindow", "WindowRect"),
-            FormatWindowRect(ToRect(before)));
+  EXPECT_EQ(env.Profile.GetString("MainWindow", "WindowRect"), FormatWindowRect(ToRect(before)));
   EXPECT_EQ(env.Profile.GetString("MainWindow", "WindowRect"), "100:700:50:450");
 
   ASSERT_TRUE(shell.CreateMainWindow());

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "ClubSite.h"
 #include "Cli.h"
+#include "ClubSite.h"
 #include "SiteProgram.h"
 #include "WxTest.h"
 #include "apps/desktop/ConfirmDlg.h"
@@ -24,13 +24,13 @@
 
 using namespace tx;
 using namespace tx::wxui;
-using tx::test::ClubSite;
-using tx::test::DialogAnswerer;
-using tx::test::PumpUntil;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::IsSupersetOf;
 using ::testing::Not;
+using tx::test::ClubSite;
+using tx::test::DialogAnswerer;
+using tx::test::PumpUntil;
 
 namespace {
 

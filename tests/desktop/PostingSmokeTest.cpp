@@ -10,11 +10,10 @@
 #include <chrono>
 #include <filesystem>
 
-#include "ClubSite.h"
 #include "Cli.h"
+#include "ClubSite.h"
 #include "SiteProgram.h"
 #include "WxTest.h"
-#include "documents/SetupDocument.h"
 #include "application/TabulonixApp.h"
 #include "apps/desktop/BrowserView.h"
 #include "apps/desktop/DialogBar.h"
@@ -24,16 +23,17 @@
 #include "apps/desktop/Shell.h"
 #include "apps/desktop/TextDialog.h"
 #include "apps/desktop/WxText.h"
+#include "documents/SetupDocument.h"
 
 using namespace tx;
 using namespace tx::wxui;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 using tx::test::ClubSite;
 using tx::test::DialogAnswerer;
 using tx::test::PumpUntil;
 using tx::test::Screenshot;
-using ::testing::Contains;
-using ::testing::HasSubstr;
-using ::testing::StartsWith;
 
 namespace {
 

@@ -10,12 +10,12 @@
 
 #include "TestEnv.h"
 #include "WxTest.h"
-#include "records/Setup.h"
-#include "scorefile/WirelessDialog.h"
 #include "apps/desktop/MessageDlg.h"
 #include "apps/desktop/WirelessDlg.h"
 #include "apps/desktop/WxText.h"
 #include "apps/desktop/WxUi.h"
+#include "records/Setup.h"
+#include "scorefile/WirelessDialog.h"
 
 using namespace tx;
 using namespace tx::wxui;

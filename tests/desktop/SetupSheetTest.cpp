@@ -13,21 +13,21 @@
 
 #include "TestEnv.h"
 #include "WxTest.h"
-#include "platform/LocalTime.h"
 #include "application/TabulonixApp.h"
-#include "dialogs/SetupModel.h"
 #include "apps/desktop/Ids.h"
 #include "apps/desktop/MainFrame.h"
 #include "apps/desktop/SetupSheet.h"
 #include "apps/desktop/Shell.h"
 #include "apps/desktop/WxText.h"
+#include "dialogs/SetupModel.h"
+#include "platform/LocalTime.h"
 
 using namespace tx;
 using namespace tx::wxui;
-using tx::test::DialogAnswerer;
-using tx::test::PumpUntil;
 using ::testing::Contains;
 using ::testing::HasSubstr;
+using tx::test::DialogAnswerer;
+using tx::test::PumpUntil;
 using S = CSetupPropSheet;
 
 namespace {

@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <string>
 
-#include "ClubSite.h"
 #include "Cli.h"
+#include "ClubSite.h"
 #include "WxTest.h"
-#include "dialogs/BrowserState.h"
 #include "apps/desktop/BrowserView.h"
 #include "apps/desktop/DialogBar.h"
 #include "apps/desktop/MainFrame.h"
 #include "apps/desktop/Shell.h"
+#include "dialogs/BrowserState.h"
 
 namespace tx::test {
 

@@ -34,9 +34,9 @@ struct ListDialog {
     for (const char* name : {"Session", "Event", "Section", "Posted"}) list->AppendColumn(name, wxLIST_FORMAT_LEFT, 80);
     new wxButton(dialog, wxID_OK, "OK", wxPoint(320, 10), wxSize(70, 25));
     new wxButton(dialog, wxID_CANCEL, "Cancel", wxPoint(320, 40), wxSize(70, 25));
-    box = std::make_unique<CSizeBox>(
-        dialog, std::vector<StretchPair>{{kListId, 0x22}, {wxID_OK, 0x15}, {wxID_CANCEL, 0x15}}, &profile,
-        "HistoryDialog", true);
+    box = std::make_unique<CSizeBox>(dialog,
+                                     std::vector<StretchPair>{{kListId, 0x22}, {wxID_OK, 0x15}, {wxID_CANCEL, 0x15}},
+                                     &profile, "HistoryDialog", true);
   }
   ~ListDialog() {
     box.reset();

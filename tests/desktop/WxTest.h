@@ -66,8 +66,9 @@ inline void Screenshot(wxWindow* window, const std::string& name) {
       crop = " " + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
              std::to_string(r.height);
     }
-    const std::string command = "xwd -silent " + source + " > '" + dump + "' && /usr/bin/python3 '" TX_SOURCE_DIR
-                                "/tests/desktop/xwd2png.py' '" + dump + "' '" + png + "'" + crop + "; rm -f '" + dump + "'";
+    const std::string command = "xwd -silent " + source + " > '" + dump +
+                                "' && /usr/bin/python3 '" TX_SOURCE_DIR "/tests/desktop/xwd2png.py' '" + dump + "' '" +
+                                png + "'" + crop + "; rm -f '" + dump + "'";
     if (std::system(command.c_str()) == 0) return;
   }
   wxBitmap picture(r.width, r.height, 24);
@@ -113,8 +114,10 @@ class DialogAnswerer {
   // Presses the button with this id in the next dialog.
   void ThenClick(int id) {
     Then([id](wxDialog& d) {
-      if (wxWindow* b = d.FindWindow(id)) Click(b);
-      else d.EndModal(id);
+      if (wxWindow* b = d.FindWindow(id))
+        Click(b);
+      else
+        d.EndModal(id);
     });
   }
   bool Done() const { return answers_.empty(); }

@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "records/ScoreFile.h"
 #include "TestEnv.h"
+#include "records/ScoreFile.h"
 
 namespace tx {
 namespace {

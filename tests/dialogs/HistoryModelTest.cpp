@@ -3,10 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/Errors.h"
-#include "records/ScoreFile.h"
 #include "TestEnv.h"
 #include "dialogs/ConfirmModel.h"
+#include "platform/Errors.h"
+#include "records/ScoreFile.h"
 #include "records/UploadHistory.h"
 
 namespace tx {
@@ -193,7 +193,8 @@ TEST(HistoryModel, ViewHistoryCommitsOnlyOnOkWithChanges) {
   EXPECT_EQ(saves, 0);
   EXPECT_THAT(env.LogLines(), Contains("View History: Changes canceled"));
 
-  EXPECT_EQ(ViewHistory(env.Svc, history, [](CHistoryModel&) { return true; }, save),
+  EXPECT_EQ(ViewHistory(
+                env.Svc, history, [](CHistoryModel&) { return true; }, save),
             ViewHistoryResult::Unchanged);
   EXPECT_EQ(saves, 0);
   EXPECT_THAT(env.LogLines(), Not(Contains("View History: Changes committed")));
@@ -231,7 +232,8 @@ TEST(HistoryModel, EraseHistoryAsksFirst) {
   history.Add(Record("b.txt", 2, 2));
   bool saved = true;
   env.Ui.QueueAnswer(MbAnswer::Ok);
-  EXPECT_TRUE(EraseHistory(env.Svc, history, [] { return false; }, &saved));
+  EXPECT_TRUE(EraseHistory(
+      env.Svc, history, [] { return false; }, &saved));
   EXPECT_FALSE(saved);
 }
 

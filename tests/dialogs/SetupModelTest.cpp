@@ -45,9 +45,9 @@ TEST_F(SetupModelTest, EachChangeLoggedAndSavedOnce) {
   ASSERT_TRUE(model.SetByName("WebsiteUrl", "http://club.EXAMPLE", error));  // case only
   ASSERT_TRUE(model.SetByName("FtpServer", "WWW.BRIDGEWEBS.COM", error));
   EXPECT_EQ(model.Apply(env.Svc, setup, hooks), 3);
-  EXPECT_THAT(env.LogLines(), ElementsAre("Setup FTP: FTP Server []->[WWW.BRIDGEWEBS.COM]",
-                                          "Setup FTP: (BridgeWebs?) [0]->[1]", "Setup FTP: Passive FTP [0]->[1]",
-                                          "Setup: Changes saved"));
+  EXPECT_THAT(env.LogLines(),
+              ElementsAre("Setup FTP: FTP Server []->[WWW.BRIDGEWEBS.COM]", "Setup FTP: (BridgeWebs?) [0]->[1]",
+                          "Setup FTP: Passive FTP [0]->[1]", "Setup: Changes saved"));
   EXPECT_EQ(setup.WebsiteUrl, "http://Club.example");
   EXPECT_FALSE(indexCleared);
   EXPECT_TRUE(setup.PassiveFtp());
@@ -67,8 +67,12 @@ TEST_F(SetupModelTest, PasswordProtectedAndClearedBoxCountsAsChange) {
 TEST_F(SetupModelTest, BadValuesRejectedByName) {
   CSetupModel model(setup, 5000);
   std::string error;
-  for (auto [name, value] : {std::pair{"DaysToIndex", "1000000"}, {"DaysToIndex", "x"}, {"PassiveFtp", "yes"},
-                              {"OldestToIndex", "2014-13-01"}, {"NoSuchField", "1"}, {"FtpPassword", "x"}})
+  for (auto [name, value] : {std::pair{"DaysToIndex", "1000000"},
+                             {"DaysToIndex", "x"},
+                             {"PassiveFtp", "yes"},
+                             {"OldestToIndex", "2014-13-01"},
+                             {"NoSuchField", "1"},
+                             {"FtpPassword", "x"}})
     EXPECT_FALSE(model.SetByName(name, value, error)) << name << "=" << value;
   ASSERT_TRUE(model.SetByName("PostFilesModifiedAfter", "2014-01-05 08:00:00", error));
   EXPECT_EQ(CSetupModel::GetByName(model.Values, "PostFilesModifiedAfter"), "2014-01-05 08:00:00");

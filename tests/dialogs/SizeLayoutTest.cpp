@@ -157,8 +157,7 @@ TEST(SizeLayout, SavedColumnPositionsGiveTheDisplayOrder) {
       {"two columns claiming one place: the later move wins it", {0, 1, 2}, "1,1,0", {2, 0, 1}},
       {"more saved positions than columns", {0, 1}, "1,0,2,3", {1, 0}},
   };
-  for (const Row& r : rows)
-    EXPECT_EQ(ColumnDisplayOrder(r.current, ParseColumnLists("", r.orders)), r.shown) << r.why;
+  for (const Row& r : rows) EXPECT_EQ(ColumnDisplayOrder(r.current, ParseColumnLists("", r.orders)), r.shown) << r.why;
 }
 
 }  // namespace

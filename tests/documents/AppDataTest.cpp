@@ -5,10 +5,10 @@
 
 #include <sys/resource.h>
 
+#include <fmt/format.h>
 #include <atomic>
 #include <csignal>
 #include <filesystem>
-#include <fmt/format.h>
 #include <functional>
 #include <random>
 #include <thread>
@@ -16,8 +16,8 @@
 #include "TestEnv.h"
 #include "documents/MirrorFile.h"
 #include "documents/SetupDocument.h"
-#include "platform/Errors.h"
 #include "platform/CivilTime.h"
+#include "platform/Errors.h"
 #include "platform/FileUtil.h"
 #include "platform/LocalTime.h"
 #include "store/Archive.h"
@@ -214,7 +214,8 @@ TEST_F(AppDataTest, SaveWaitsForAnotherCopyAndFailsOnlyPastTheBound) {
 
 std::vector<std::string> Names(const CColScoreFile& history) {
   std::vector<std::string> names;
-  for (const CScoreFile& r : history.RecordList()) names.push_back(r.WebPageName + (r.IsAddedByHand() ? "(hand)" : "") + (r.Event.empty() ? "" : "/" + r.Event));
+  for (const CScoreFile& r : history.RecordList())
+    names.push_back(r.WebPageName + (r.IsAddedByHand() ? "(hand)" : "") + (r.Event.empty() ? "" : "/" + r.Event));
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -400,7 +401,8 @@ TEST_F(AppDataTest, DamagedHistoryIsSetAsideAndTheLastGoodCopyOffered) {
     EXPECT_THAT(env_.Ui.LastBox().Text, HasSubstr("Restore the last good copy"));
     EXPECT_EQ(env_.Ui.LastBox().Buttons, MbButtons::YesNo);
     // The damaged file is set aside, so that no copy of the program reads it as a history.
-    const fs::path aside = ProgramFolder() / fmt::format("ProgramData-Damaged-{}.bin", FormatLocalTime(CivilNow(), "%Y-%m-%d"));
+    const fs::path aside =
+        ProgramFolder() / fmt::format("ProgramData-Damaged-{}.bin", FormatLocalTime(CivilNow(), "%Y-%m-%d"));
     EXPECT_EQ(test::TestEnv::ReadFile(aside), c.Bytes);
     EXPECT_THAT(env_.Ui.LastBox().Text, HasSubstr(aside.string()));
     if (c.Answer == MbAnswer::Yes)

@@ -11,9 +11,9 @@
 #include "documents/MirrorFile.h"
 #include "platform/Errors.h"
 #include "platform/Profile.h"
+#include "site/IndexData.h"
 #include "store/Archive.h"
 #include "store/Sha256.h"
-#include "site/IndexData.h"
 
 namespace tx {
 namespace {
@@ -224,8 +224,8 @@ TEST_F(SetupDocumentTest, RecentFilesKeepFourNewestFirst) {
     ASSERT_TRUE(doc_.SaveAs(paths.back()));
   }
   ASSERT_TRUE(doc_.Open(paths[2]));
-  EXPECT_THAT(doc_.RecentFiles(), ElementsAre(paths[2].string(), paths[4].string(), paths[3].string(),
-                                              paths[1].string()));
+  EXPECT_THAT(doc_.RecentFiles(),
+              ElementsAre(paths[2].string(), paths[4].string(), paths[3].string(), paths[1].string()));
 }
 
 TEST(SetupDocumentName, ProposedFileName) {

@@ -32,7 +32,10 @@ TEST(BridgeWebsPost, FormBodyByteForByte) {
     CliResult pw = site.Run({"setup", "password"}, {.Stdin = "p&ss=1 ok\n"});
     ASSERT_EQ(pw.Status, 0) << pw.Err;
     site.Env().WriteFile("games/261201.ACA", kGame);
-    if (c.bws) site.Env().WriteFile("games/261201A.bws", "\x01" "BWS\r\n");
+    if (c.bws)
+      site.Env().WriteFile("games/261201A.bws",
+                           "\x01"
+                           "BWS\r\n");
     if (c.handRecords) site.Env().WriteFile("games/261201A.pbn", "[Board \"1\"]\r\n");
     site.Env().WriteFile("games/notes.txt", "not a game file");
 

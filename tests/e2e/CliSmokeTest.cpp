@@ -10,8 +10,12 @@ using ::testing::HasSubstr;
 
 TEST(Cli, UsageErrorsExitWith64) {
   TestEnv env;
-  for (std::vector<std::string> args : {std::vector<std::string>{}, {"frobnicate"}, {"--bogus", "post"},
-                                        {"digest"}, {"setup"}, {"--post-anyway=maybe", "post"}}) {
+  for (std::vector<std::string> args : {std::vector<std::string>{},
+                                        {"frobnicate"},
+                                        {"--bogus", "post"},
+                                        {"digest"},
+                                        {"setup"},
+                                        {"--post-anyway=maybe", "post"}}) {
     CliResult r = RunCli(args);
     EXPECT_EQ(r.Status, 64) << ::testing::PrintToString(args) << r.Err;
   }

@@ -1,8 +1,8 @@
 // The terminal front end and a server whose certificate does not verify: refused without a
 // terminal, trusted with --trust-certificate (for one fingerprint) and remembered.
-#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include "Cli.h"
 #include "Servers.h"
@@ -14,9 +14,7 @@ using ::testing::Not;
 
 namespace {
 
-long Logins(const std::vector<std::string>& log) {
-  return std::count(log.begin(), log.end(), std::string("USER ftp"));
-}
+long Logins(const std::vector<std::string>& log) { return std::count(log.begin(), log.end(), std::string("USER ftp")); }
 
 TEST(CliFtps, UnverifiedCertificateIsRefusedUnlessTrustedByFingerprint) {
   if (auto why = VsftpdServer::Unavailable(); !why.empty()) GTEST_SKIP() << why;

@@ -101,8 +101,8 @@ struct HistoryCli : ::testing::Test {
     std::string text = "EVENT>" + event + "|SESSION>Monday Eve|SECTION>A|DATE>January 6, 2014|MP LIMITS>none\r\n";
     text += std::string(padding, 'x') + "\r\n";
     fs::path p = env.WriteFile("scores/" + name, text);
-    fs::last_write_time(p, fs::file_time_type::clock::from_sys(
-                               std::chrono::sys_seconds(std::chrono::seconds(modified))));
+    fs::last_write_time(p,
+                        fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(modified))));
     return p;
   }
 
@@ -130,9 +130,9 @@ struct HistoryCli : ::testing::Test {
   }
 };
 
-const char* const kHeadings[] = {"Pathname", "Flags",           "Hand Records", "Size",    "Modified",
-                                 "Destination Path", "Destination Insert", "Posted", "Event", "Session",
-                                 "Sec",      "Date",            "Limits"};
+const char* const kHeadings[] = {
+    "Pathname", "Flags",   "Hand Records", "Size", "Modified", "Destination Path", "Destination Insert", "Posted",
+    "Event",    "Session", "Sec",          "Date", "Limits"};
 
 TEST_F(HistoryCli, TableCsvAndSortClicks) {
   tx::CScoreFile a = Record("a.txt", 12345, 1389100000);
@@ -167,8 +167,8 @@ TEST_F(HistoryCli, TableCsvAndSortClicks) {
   EXPECT_EQ(heading, expectHeading);
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_THAT(Column(rows, 0), ElementsAre("1", "2", "3", "4"));
-  EXPECT_THAT(Column(rows, 1), ElementsAre("/club/scores/b.txt", "/club/scores/c.txt", "/club/scores/a.txt",
-                                           "/club/scores/d.txt"));
+  EXPECT_THAT(Column(rows, 1),
+              ElementsAre("/club/scores/b.txt", "/club/scores/c.txt", "/club/scores/a.txt", "/club/scores/d.txt"));
   // Row of a.txt: flags, hand records, size, destination, insert, event, section, date, limits.
   const std::vector<std::string>& ra = rows[2];
   EXPECT_EQ(ra[2], "FN");
@@ -192,9 +192,12 @@ TEST_F(HistoryCli, TableCsvAndSortClicks) {
     const char* mark;
   } cases[] = {
       {{"--sort", "Size"}, {"1,234,567 bytes", "50,000 bytes", "12,345 bytes", "999 bytes"}, "Size ^"},
-      {{"--sort", "Size", "--sort", "size"}, {"999 bytes", "12,345 bytes", "50,000 bytes", "1,234,567 bytes"}, "Size v"},
+      {{"--sort", "Size", "--sort", "size"},
+       {"999 bytes", "12,345 bytes", "50,000 bytes", "1,234,567 bytes"},
+       "Size v"},
       {{"--sort", "Size", "--sort", "Size", "--sort", "Posted"},
-       {"999 bytes", "1,234,567 bytes", "12,345 bytes", "50,000 bytes"}, "Posted ^"},
+       {"999 bytes", "1,234,567 bytes", "12,345 bytes", "50,000 bytes"},
+       "Posted ^"},
       {{"--sort=4", "--reverse"}, {"999 bytes", "12,345 bytes", "50,000 bytes", "1,234,567 bytes"}, "Size v"},
   };
   for (const Case& k : cases) {
@@ -207,16 +210,16 @@ TEST_F(HistoryCli, TableCsvAndSortClicks) {
     EXPECT_THAT(Column(ParseCsv(Cli(args).Out), 4), ElementsAreArray(k.sizes)) << ::testing::PrintToString(k.options);
   }
 
-  for (std::vector<std::string> bad : {std::vector<std::string>{"history", "--sort", "Colour"},
-                                       {"history", "--sort"}, {"history", "--tsv"}}) {
+  for (std::vector<std::string> bad :
+       {std::vector<std::string>{"history", "--sort", "Colour"}, {"history", "--sort"}, {"history", "--tsv"}}) {
     CliResult r = Cli(bad);
     EXPECT_EQ(r.Status, 64) << ::testing::PrintToString(bad);
   }
 }
 
 TEST_F(HistoryCli, RemoveTakesRowsAsTheLastListingNumberedThem) {
-  StoreHistory({Record("a.txt", 300, 1389100000), Record("b.txt", 100, 1389300000),
-                Record("c.txt", 400, 1389200000), Record("d.txt", 200, 1389400000)});
+  StoreHistory({Record("a.txt", 300, 1389100000), Record("b.txt", 100, 1389300000), Record("c.txt", 400, 1389200000),
+                Record("d.txt", 200, 1389400000)});
   // Listed by size, rows 1 and 3 are c.txt (400) and d.txt (200), not the latest posted.
   CliResult listed = Cli({"history", "--sort", "Size"});
   ASSERT_EQ(listed.Status, 0) << listed.Err;

@@ -46,8 +46,8 @@ std::set<std::string> FilesBelow(const fs::path& root) {
 
 // A results page as the converter writes it: the identification as header keys.
 std::string ResultsPage(const std::string& event, const std::string& date) {
-  return "<html>\r\n<body>\r\n<pre>\r\nEVENT&gt;" + event + "|SESSION&gt;Monday Evening|SECTION&gt;A|DATE&gt;" +
-         date + "|MP LIMITS&gt;none\r\n</pre>\r\n</body>\r\n</html>\r\n";
+  return "<html>\r\n<body>\r\n<pre>\r\nEVENT&gt;" + event + "|SESSION&gt;Monday Evening|SECTION&gt;A|DATE&gt;" + date +
+         "|MP LIMITS&gt;none\r\n</pre>\r\n</body>\r\n</html>\r\n";
 }
 
 }  // namespace
@@ -127,7 +127,8 @@ TEST(HostileInput, ScoreFileNamesReachTheConverterExactly) {
   // Each converted page went up (not the plain text fallback), and nothing else appeared.
   std::vector<std::string> pages = site.ResultFiles();
   EXPECT_EQ(pages.size(), 4u) << ::testing::PrintToString(pages);
-  for (const std::string& p : pages) EXPECT_THAT(site.ReadSiteFile(site.ResultsDir() + "/" + p), Not(HasSubstr("<pre>\r\nEVENT>")));
+  for (const std::string& p : pages)
+    EXPECT_THAT(site.ReadSiteFile(site.ResultsDir() + "/" + p), Not(HasSubstr("<pre>\r\nEVENT>")));
   EXPECT_EQ(FilesBelow(site.Games()), gamesBefore);
   EXPECT_FALSE(fs::exists(site.Games() / "evil.htm"));
   EXPECT_FALSE(fs::exists(site.Env().Root() / "evil.htm"));
@@ -139,10 +140,10 @@ TEST(HostileInput, ScoreFileNamesReachTheConverterExactly) {
 }
 
 TEST(HostileInput, ListingNamesOutsideTheFolderAreNeitherReadNorLinkedNorDeleted) {
-  ClubSite site({.faults = {.extraListing = {"../x.htm", "/etc/passwd", "a/b.htm", "..", "../", "../../",
-                                             "it's \"q\".htm\"><script>", "bell\a.htm", "tab\tname.htm",
-                                             "a\\..\\..\\x.htm"}},
-                 .setup = {"MultiPageIndex=0", "RebuildIndexAfterPosting=1"}});
+  ClubSite site(
+      {.faults = {.extraListing = {"../x.htm", "/etc/passwd", "a/b.htm", "..", "../", "../../",
+                                   "it's \"q\".htm\"><script>", "bell\a.htm", "tab\tname.htm", "a\\..\\..\\x.htm"}},
+       .setup = {"MultiPageIndex=0", "RebuildIndexAfterPosting=1"}});
   // A real page above the results folder, which "../x.htm" would reach, and real pages with a
   // quote and a leading blank in their names inside it.
   WriteFile(site.Site() / "x.htm", ResultsPage("Outside Pairs", "Nov 2, 2026"));
@@ -160,9 +161,10 @@ TEST(HostileInput, ListingNamesOutsideTheFolderAreNeitherReadNorLinkedNorDeleted
     EXPECT_THAT(c, Not(HasSubstr("a/b"))) << c;
   }
   EXPECT_THAT(site.FtpCommands(), IsSupersetOf({"RETR it's \"q\".htm", "RETR  lead.htm"}));
-  EXPECT_THAT(site.LogLines(), IsSupersetOf({"Listing entry skipped=[../x.htm] in []: not a single name (holds a slash)",
-                                             "Listing entry skipped=[/etc/passwd] in []: not a single name (holds a slash)",
-                                             "Listing entry skipped=[bell\\x07.htm] in []: holds a control character"}));
+  EXPECT_THAT(site.LogLines(),
+              IsSupersetOf({"Listing entry skipped=[../x.htm] in []: not a single name (holds a slash)",
+                            "Listing entry skipped=[/etc/passwd] in []: not a single name (holds a slash)",
+                            "Listing entry skipped=[bell\\x07.htm] in []: holds a control character"}));
 
   // A posting rebuilds the index from the listing again and publishes it; the old pages it
   // replaces are inside the folder only.

@@ -69,7 +69,9 @@ TEST(PhonePages, ViewportOptionAndAnalysedHandRecords) {
       continue;
     }
     EXPECT_THAT(pdf, HasSubstr("Board 1"));
-    if (option) EXPECT_THAT(pdf, HasSubstr("Par ")) << pdf;
-    else EXPECT_THAT(pdf, Not(HasSubstr("Par "))) << pdf;
+    if (option)
+      EXPECT_THAT(pdf, HasSubstr("Par ")) << pdf;
+    else
+      EXPECT_THAT(pdf, Not(HasSubstr("Par "))) << pdf;
   }
 }

@@ -156,7 +156,8 @@ TEST(SafeRepost, KilledMidUploadLeavesTheOldPage) {
   const std::vector<std::string> left = Leftovers(site);
   EXPECT_THAT(left, Not(::testing::IsEmpty()));
   for (const std::string& f : left)
-    std::filesystem::last_write_time(site.Site() / f, std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+    std::filesystem::last_write_time(site.Site() / f,
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
   CliResult later = site.Run({"--post-anyway=yes", "post", games[0].string()});
   EXPECT_EQ(later.Status, 0) << later.Err;
   EXPECT_THAT(Leftovers(site), ::testing::IsEmpty());

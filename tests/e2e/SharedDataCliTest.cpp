@@ -97,7 +97,8 @@ TEST(SharedData, HistoryAddAndSetupChangeDuringAPost) {
   SecondClub second = MakeSecondFolder(site, "2026-11-20", "2026-11-21");
   auto post = site.Start({"post"}, {.Timeout = std::chrono::seconds(120)});
   // Once the post is under way.
-  for (int i = 0; i < 600 && site.FtpCommands().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 600 && site.FtpCommands().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   CliResult added = RunCli({"--setup", second.Setup.string(), "history", "add", "--all"}, {.WorkDir = second.Games});
   EXPECT_EQ(added.Status, 0) << added.Err;
   CliResult set = site.Run({"setup", "set", "FtpDirectory=/", "DaysToIndex=3000"});
@@ -216,17 +217,32 @@ TEST(SharedData, ExitStatusTellsTheTruth) {
       {"post with nothing new", {"--setup", setup, "post"}, {}, 0, "There are no new score files"},
       {"post FILE that does not exist", {"--setup", setup, "post", "nosuch.txt"}, {}, 1, "nosuch.txt"},
       {"a setup document that does not exist", {"--setup", missingTsu, "post"}, {}, 1, "mistyped.tsu does not exist"},
-      {"a file that is no setup document", {"--setup", (site.Env().Root() / "notasetup.tsu").string(), "post"}, {}, 1,
+      {"a file that is no setup document",
+       {"--setup", (site.Env().Root() / "notasetup.tsu").string(), "post"},
+       {},
+       1,
        "Unexpected file format"},
-      {"history add --all with nothing new", {"--setup", setup, "history", "add", "--all"}, {}, 1,
+      {"history add --all with nothing new",
+       {"--setup", setup, "history", "add", "--all"},
+       {},
+       1,
        "There are no new score files"},
       {"history", {"--setup", setup, "history"}, {}, 0, "1 record"},
       {"digest of a missing file", {"--setup", setup, "digest", "nosuch.txt"}, {}, 1, "nosuch.txt"},
-      {"no Dealwright anywhere", {"--setup", setup, "post"}, {{"TABULONIX_DEALWRIGHT", ""}, {"PATH", "/nonexistent"}}, 1,
+      {"no Dealwright anywhere",
+       {"--setup", setup, "post"},
+       {{"TABULONIX_DEALWRIGHT", ""}, {"PATH", "/nonexistent"}},
+       1,
        "looked for the program \"dealwright\" in the folders of PATH (/nonexistent)"},
-      {"Dealwright named by TABULONIX_DEALWRIGHT is not there", {"--setup", setup, "post"},
-       {{"TABULONIX_DEALWRIGHT", "/nonexistent/dealwright"}}, 1, "where TABULONIX_DEALWRIGHT points"},
-      {"a temporary folder that cannot be written", {"--setup", setup, "post"}, {{"TMPDIR", "/nonexistent/tmp"}}, 1,
+      {"Dealwright named by TABULONIX_DEALWRIGHT is not there",
+       {"--setup", setup, "post"},
+       {{"TABULONIX_DEALWRIGHT", "/nonexistent/dealwright"}},
+       1,
+       "where TABULONIX_DEALWRIGHT points"},
+      {"a temporary folder that cannot be written",
+       {"--setup", setup, "post"},
+       {{"TMPDIR", "/nonexistent/tmp"}},
+       1,
        "The temporary folder /nonexistent/tmp cannot be written"},
       {"unknown command", {"--setup", setup, "frobnicate"}, {}, 64, "unknown command"},
   };

@@ -70,9 +70,9 @@ TEST(WebsitePost, ThreeFilesWithAndWithoutSubdirectories) {
     // The converter's companion folder goes up beside each page.
     for (size_t i = 0; i < kPages.size(); ++i) {
       const std::string companion = folders[i] + Base(kPages[i]) + "_files/";
-      EXPECT_TRUE(std::any_of(files.begin(), files.end(),
-                              [&](const std::string& f) { return f.rfind(companion, 0) == 0; }))
-          << companion;
+      EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const std::string& f) {
+        return f.rfind(companion, 0) == 0;
+      })) << companion;
     }
 
     const std::string index = site.ReadWebFile("index.htm");
@@ -83,8 +83,7 @@ TEST(WebsitePost, ThreeFilesWithAndWithoutSubdirectories) {
       std::replace(page.begin(), page.end(), '\\', '/');
       stored.push_back(page);
     }
-    EXPECT_THAT(stored, UnorderedElementsAre(folders[0] + kPages[0], folders[1] + kPages[1],
-                                             folders[2] + kPages[2]));
+    EXPECT_THAT(stored, UnorderedElementsAre(folders[0] + kPages[0], folders[1] + kPages[1], folders[2] + kPages[2]));
     const auto log = site.LogLines();
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
                             [](const std::string& l) { return l.find("Uploaded results web page=[") != l.npos; }),
@@ -98,8 +97,8 @@ TEST(WebsitePost, SecondOfThreeRefusedByTheServer) {
   CliResult r = site.Run({"post"});
   EXPECT_EQ(r.Status, 1) << r.Err;
   EXPECT_THAT(r.Err, HasSubstr("Post Games: 2 out of 3 score files succeeded (1 failed). Indexing succeeded."));
-  EXPECT_THAT(site.LogLines(), IsSupersetOf({HasSubstr("Posting complete (1 of 3)"),
-                                              HasSubstr("Posting complete (2 of 3)")}));
+  EXPECT_THAT(site.LogLines(),
+              IsSupersetOf({HasSubstr("Posting complete (1 of 3)"), HasSubstr("Posting complete (2 of 3)")}));
   EXPECT_THAT(site.LogLines(), Not(Contains(HasSubstr("Posting complete (3 of 3)"))));
   EXPECT_THAT(site.HistoryPages(), UnorderedElementsAre(kPages[0], kPages[2]));
   EXPECT_THAT(site.ResultFiles(), Not(Contains(kPages[1])));
@@ -174,7 +173,9 @@ TEST(WebsitePost, FailuresBeforeTheUploadSayWhatWentWrong) {
        [](ClubSite& site) { std::filesystem::remove(site.Site() / site.ResultsDir() / "template.htm"); },
        {"template.htm: HTTP Status=404", "Upload was unsuccessful"}},
       {"wrong FTP password",
-       [](ClubSite& site) { ASSERT_EQ(site.Run({"setup", "password"}, {.Stdin = "wrong\n"}).Status, 0); },
+       [](ClubSite& site) {
+         ASSERT_EQ(site.Run({"setup", "password"}, {.Stdin = "wrong\n"}).Status, 0);
+       },
        {"FTP: Login was unsuccessful", "Post Games: No score files succeeded (1 failed). Indexing not attempted."}},
   };
   for (const Case& c : cases) {

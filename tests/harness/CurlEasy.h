@@ -93,8 +93,7 @@ class CurlEasy {
     curl_easy_setopt(h_, CURLOPT_URL, url.c_str());
     auto start = std::chrono::steady_clock::now();
     result_.rc = curl_easy_perform(h_);
-    result_.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - start);
+    result_.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     curl_easy_getinfo(h_, CURLINFO_RESPONSE_CODE, &result_.status);
     curl_easy_getinfo(h_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &result_.contentLength);
     result_.error = result_.rc == CURLE_OK ? "" : (error_[0] ? error_ : curl_easy_strerror(result_.rc));

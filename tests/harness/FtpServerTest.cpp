@@ -57,9 +57,8 @@ TEST(FtpServer, UploadIntoNewSubfolderIsLoggedCommandByCommand) {
   EXPECT_EQ(Slurp(srv.Root() / "y" / "m" / "page.htm"), "<html>page</html>");
   ASSERT_TRUE(srv.WaitIdle());
   EXPECT_THAT(srv.CommandLog(),
-              ElementsAre("CONNECT", "USER club", "PASS ****", "PWD", "CWD y", "MKD y", "CWD y",
-                          "CWD m", "MKD m", "CWD m", "EPSV", "TYPE I", "STOR page.htm", "QUIT",
-                          "DISCONNECT"));
+              ElementsAre("CONNECT", "USER club", "PASS ****", "PWD", "CWD y", "MKD y", "CWD y", "CWD m", "MKD m",
+                          "CWD m", "EPSV", "TYPE I", "STOR page.htm", "QUIT", "DISCONNECT"));
   EXPECT_EQ(srv.Connections(), 1);
   srv.ClearLog();
   EXPECT_TRUE(srv.CommandLog().empty());
@@ -167,8 +166,7 @@ TEST(FtpServer, StopsWithTheObjectAndWhenStopped) {
   }
   EXPECT_TRUE(Gone(pid));
   CurlEasy c;
-  EXPECT_EQ(c.Login("club", "secret").Set(CURLOPT_NOBODY, 1L).Perform(url).rc,
-            CURLE_COULDNT_CONNECT);
+  EXPECT_EQ(c.Login("club", "secret").Set(CURLOPT_NOBODY, 1L).Perform(url).rc, CURLE_COULDNT_CONNECT);
 
   FtpServer srv;
   srv.Stop();

@@ -38,11 +38,14 @@ TEST(HttpServer, ServesFilesAndFixedAnswers) {
   EXPECT_EQ(missing.status, 404);
 
   std::string statusLine;
-  c.Set(CURLOPT_HEADERFUNCTION, +[](char* d, size_t s, size_t n, void* out) {
-     auto* line = static_cast<std::string*>(out);
-     if (line->empty()) line->assign(d, s * n);
-     return s * n;
-   }).Set(CURLOPT_HEADERDATA, &statusLine);
+  c.Set(
+       CURLOPT_HEADERFUNCTION,
+       +[](char* d, size_t s, size_t n, void* out) {
+         auto* line = static_cast<std::string*>(out);
+         if (line->empty()) line->assign(d, s * n);
+         return s * n;
+       })
+      .Set(CURLOPT_HEADERDATA, &statusLine);
   auto fixed = c.Perform(srv.Url("/gone.htm"));
   EXPECT_EQ(fixed.status, 404);
   EXPECT_EQ(fixed.body, "no such page");
@@ -173,8 +176,7 @@ TEST(HttpServer, HttpsWithTheHarnessAuthority) {
 TEST(Servers, StartUpTimes) {
   FtpServer ftp;
   HttpServer http;
-  std::cout << "start-up: ftpd " << ftp.StartupTime().count() << " ms, httpd "
-            << http.StartupTime().count() << " ms";
+  std::cout << "start-up: ftpd " << ftp.StartupTime().count() << " ms, httpd " << http.StartupTime().count() << " ms";
   if (VsftpdServer::Unavailable().empty()) {
     VsftpdServer plain;
     VsftpdServer tls({.tls = Tls::TrustedCa});

@@ -39,8 +39,7 @@ TEST_F(Vsftpd, AnonymousLoginWithThePasswordUploadsBelowTheUploadFolder) {
   VsftpdServer srv({.password = "club-pw"});
   {
     CurlEasy c;
-    c.Login(VsftpdServer::kUser, "club-pw").Set(CURLOPT_FTP_CREATE_MISSING_DIRS,
-                                                long(CURLFTP_CREATE_DIR));
+    c.Login(VsftpdServer::kUser, "club-pw").Set(CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR));
     auto r = c.Upload("hello").Perform(srv.Url("/pub/y/m/page.htm"));
     ASSERT_EQ(r.rc, CURLE_OK) << r.error;
     // "/" itself is read-only.
@@ -48,8 +47,8 @@ TEST_F(Vsftpd, AnonymousLoginWithThePasswordUploadsBelowTheUploadFolder) {
     EXPECT_EQ(top.rc, CURLE_UPLOAD_FAILED);
   }
   EXPECT_EQ(Slurp(srv.Root() / "pub" / "y" / "m" / "page.htm"), "hello");
-  EXPECT_THAT(srv.CommandLog(), IsSupersetOf({"CONNECT", "USER ftp", "PASS ****", "CWD pub",
-                                              "MKD y", "STOR page.htm", "STOR top.htm"}));
+  EXPECT_THAT(srv.CommandLog(),
+              IsSupersetOf({"CONNECT", "USER ftp", "PASS ****", "CWD pub", "MKD y", "STOR page.htm", "STOR top.htm"}));
 
   CurlEasy wrong;
   auto r = wrong.Login(VsftpdServer::kUser, "other").Set(CURLOPT_NOBODY, 1L).Perform(srv.Url());

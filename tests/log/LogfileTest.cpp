@@ -56,7 +56,10 @@ class LogfileTest : public ::testing::Test {
 
 TEST_F(LogfileTest, EntryIsTheDateTheTextAndOneLineEnd) {
   const int64_t t = 1736107387;
-  struct Row { const char* text; const char* entry; };
+  struct Row {
+    const char* text;
+    const char* entry;
+  };
   const Row rows[] = {
       {"No app data file found\n", "[Sun Jan  5 15:03:07 2025]No app data file found\n"},
       {"no line end", "[Sun Jan  5 15:03:07 2025]no line end\n"},
@@ -90,12 +93,16 @@ TEST_F(LogfileTest, MessageBoxEntries) {
   EXPECT_EQ(CLogfile::MessageBoxEntryText("A\nB"), "Message Box=\n|A\n|B\n");
   EXPECT_EQ(CLogfile::MessageBoxEntryText("One line"), "Message Box=\n|One line\n");
   ASSERT_TRUE(env_.Log.LogMessageBox("The setup is not complete.\r\n\r\nOpen Setup?"));
-  EXPECT_EQ(env_.LogLines(), (std::vector<std::string>{"Message Box=", "|The setup is not complete.", "|",
-                                                        "|Open Setup?"}));
+  EXPECT_EQ(env_.LogLines(),
+            (std::vector<std::string>{"Message Box=", "|The setup is not complete.", "|", "|Open Setup?"}));
 }
 
 TEST_F(LogfileTest, ExceptionEntriesShowTheCodeByItsRange) {
-  struct Row { int64_t code; const char* message; const char* text; };
+  struct Row {
+    int64_t code;
+    const char* message;
+    const char* text;
+  };
   const Row rows[] = {
       {0, "No code", "Exception(CTestException)=[No code]\n"},
       {2, "Missing", "Exception(CTestException,2)=[Missing]\n"},
@@ -106,8 +113,7 @@ TEST_F(LogfileTest, ExceptionEntriesShowTheCodeByItsRange) {
       {1, "  padded \r\n", "Exception(CTestException,1)=[padded]\n"},
       {1, "", "Exception(CTestException,1)=[(Error message was not found for this exception)]\n"},
   };
-  for (const Row& r : rows)
-    EXPECT_EQ(CLogfile::ExceptionEntryText(TestException(r.code, r.message)), r.text) << r.code;
+  for (const Row& r : rows) EXPECT_EQ(CLogfile::ExceptionEntryText(TestException(r.code, r.message)), r.text) << r.code;
   const std::string longText = CLogfile::ExceptionEntryText(TestException(3, std::string(3000, 'x')));
   EXPECT_EQ(longText, "Exception(CTestException,3)=[" + std::string(1024, 'x') + "]\n");
 }
@@ -190,7 +196,12 @@ TEST_F(LogfileTest, TrimKeepsTheNewestWholeLinesUnderTheLimit) {
     }
     return s;
   };
-  struct Row { const char* comment; std::string content; uint32_t kb; std::string expect; };
+  struct Row {
+    const char* comment;
+    std::string content;
+    uint32_t kb;
+    std::string expect;
+  };
   const std::string fifty = lines(50, 100);
   const std::string just = std::string(1022, 'y') + "\r\n";  // 1024 bytes, one line
   const Row rows[] = {

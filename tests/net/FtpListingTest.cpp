@@ -66,18 +66,33 @@ TEST(FtpListing, OnlyPlainNamesInsideTheFolder) {
     std::string name;
     bool ok;
   } cases[] = {
-      {"20140105anlma.htm", true}, {" lead.htm", true}, {"trail.htm ", true}, {"it's \"quoted\".htm", true},
-      {"caf\xc3\xa9.htm", true},   {"", false},         {".", false},         {"..", false},
-      {"   ", false},              {"../x.htm", false}, {"/etc/passwd", false}, {"a/b.htm", false},
-      {"a\\b.htm", false},         {"bell\a.htm", false}, {"line\nfeed.htm", false}, {std::string("nul\0.htm", 8), false},
-      {"del\x7f.htm", false},     {"C:x.htm", false},  {"a:b.htm", false},    {"ab:c.htm", true},
+      {"20140105anlma.htm", true},
+      {" lead.htm", true},
+      {"trail.htm ", true},
+      {"it's \"quoted\".htm", true},
+      {"caf\xc3\xa9.htm", true},
+      {"", false},
+      {".", false},
+      {"..", false},
+      {"   ", false},
+      {"../x.htm", false},
+      {"/etc/passwd", false},
+      {"a/b.htm", false},
+      {"a\\b.htm", false},
+      {"bell\a.htm", false},
+      {"line\nfeed.htm", false},
+      {std::string("nul\0.htm", 8), false},
+      {"del\x7f.htm", false},
+      {"C:x.htm", false},
+      {"a:b.htm", false},
+      {"ab:c.htm", true},
   };
   for (const Case& c : cases) EXPECT_EQ(ListedNameProblem(c.name) == nullptr, c.ok) << PrintableName(c.name);
 
   for (const char* good : {"a.htm", "2014/01/a.htm", "2014\\01\\a.htm", " x/ y.htm"})
     EXPECT_TRUE(IsPlainRelativePath(good)) << good;
-  for (const char* bad : {"", "/a.htm", "\\a.htm", "..\\x.htm", "2014/../../x.htm", "a//b.htm", "a/", "C:\\x.htm",
-                          "./a.htm"})
+  for (const char* bad :
+       {"", "/a.htm", "\\a.htm", "..\\x.htm", "2014/../../x.htm", "a//b.htm", "a/", "C:\\x.htm", "./a.htm"})
     EXPECT_FALSE(IsPlainRelativePath(bad)) << bad;
   EXPECT_EQ(PrintableName(std::string("a\\b\n\0c", 6)), "a\\x5Cb\\x0A\\x00c");
 }
@@ -87,8 +102,8 @@ TEST(FtpListing, WalkFollowsAndHandsOnOnlyPlainNames) {
   auto dir = [](const std::string& name) { return "drwxr-xr-x 2 club club 4096 Jan 05 12:34 " + name + "\r\n"; };
   std::map<std::string, std::string> tree = {
       {"", file("a.htm") + dir(".") + dir("..") + dir("2014") + file("../x.htm") + file("/etc/passwd") +
-               file("a/b.htm") + file("..") + dir("../up") + file("bell\a.htm") + file(" lead.htm") +
-               dir("/abs") + "lrwxrwxrwx 1 club club 11 Jan 05 12:34 up.htm -> ../x.htm\r\n" +
+               file("a/b.htm") + file("..") + dir("../up") + file("bell\a.htm") + file(" lead.htm") + dir("/abs") +
+               "lrwxrwxrwx 1 club club 11 Jan 05 12:34 up.htm -> ../x.htm\r\n" +
                "lrwxrwxrwx 1 club club 11 Jan 05 12:34 same.htm -> a.htm\r\n"},
       {"2014", file("b.htm") + dir("..") + file("c\\d.htm")},
   };

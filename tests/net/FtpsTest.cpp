@@ -1,7 +1,7 @@
-#include <algorithm>
-#include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <filesystem>
 
 #include "Servers.h"
 #include "TestEnv.h"
@@ -46,9 +46,8 @@ class FtpsTest : public testing::Test {
   }
   // Commands that would carry the account: none may reach a server whose certificate was refused.
   static long Logins(const std::vector<std::string>& log) {
-    return std::count_if(log.begin(), log.end(), [](const std::string& l) {
-      return l.rfind("USER", 0) == 0 || l.rfind("PASS", 0) == 0;
-    });
+    return std::count_if(log.begin(), log.end(),
+                         [](const std::string& l) { return l.rfind("USER", 0) == 0 || l.rfind("PASS", 0) == 0; });
   }
   // Login and a round trip of a file over a TLS data connection.
   int LoginAndUpload(const VsftpdServer& srv, bool passive = true) {
@@ -75,8 +74,7 @@ TEST_F(FtpsTest, CertificateFromATrustedAuthorityNeedsNoQuestion) {
   EXPECT_EQ(TestEnv::ReadFile(srv.Root() / srv.UploadDir() / "y" / "page.htm"), "over tls");
   EXPECT_THAT(srv.CommandLog(), Contains("AUTH TLS"));
   EXPECT_THAT(srv.CommandLog(), Contains("PROT P"));
-  EXPECT_THAT(env.Sink.TextsFor(StatusCode::StatusLine),
-              Contains(HasSubstr("FTP over TLS uses passive mode")));
+  EXPECT_THAT(env.Sink.TextsFor(StatusCode::StatusLine), Contains(HasSubstr("FTP over TLS uses passive mode")));
   EXPECT_THAT(env.Sink.TextsFor(StatusCode::StatusLine), Contains(HasSubstr("mode=passive")));
   EXPECT_EQ(Remembered(srv), "");
 }

@@ -1,13 +1,13 @@
-#include <chrono>
-#include <thread>
-#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 #include "Servers.h"
 #include "TestEnv.h"
-#include "net/UrlFetch.h"
 #include "net/InternetSession.h"
+#include "net/UrlFetch.h"
 
 using namespace tx;
 using testing::Contains;
@@ -130,8 +130,8 @@ TEST(TBSessionTest, StatusTable) {
     bool Shown;
   };
   const Row rows[] = {
-      {10, "Resolving name", true},       {11, "Name resolved", false},    {21, "Connected to server", true},
-      {31, "Request sent", false},        {51, "Connection closed", true}, {60, "Connection open", true},
+      {10, "Resolving name", true},  {11, "Name resolved", false},    {21, "Connected to server", true},
+      {31, "Request sent", false},   {51, "Connection closed", true}, {60, "Connection open", true},
       {70, "Handle closing", false},
   };
   for (const auto& r : rows) {

@@ -15,7 +15,10 @@ TEST(Encoding, Utf8ToUtf16ReplacesEachIllFormedPart) {
   const DecodeCase cases[] = {
       {"ascii", "abc", u"abc"},
       {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x82\xA1", u"\u00E9\u20AC\U0001F0A1"},
-      {"stray continuation byte", "a\x80" "b", u"a\uFFFDb"},
+      {"stray continuation byte",
+       "a\x80"
+       "b",
+       u"a\uFFFDb"},
       {"lead byte at the end", "a\xE2", u"a\uFFFD"},
       {"truncated three-byte sequence counts once", "\xE2\x82z", u"\uFFFDz"},
       {"overlong two-byte", "\xC0\xAF", u"\uFFFD\uFFFD"},

@@ -7,7 +7,10 @@
 namespace tx {
 
 TEST(ErrorText, KnownUnknownAndZeroCodes) {
-  struct Row { uint32_t code; const char* text; };
+  struct Row {
+    uint32_t code;
+    const char* text;
+  };
   const Row rows[] = {
       {0, "The data is invalid."},  // 0 is taken as 13
       {2, "The system cannot find the file specified."},
@@ -28,12 +31,28 @@ TEST(ErrorText, KnownUnknownAndZeroCodes) {
 }
 
 TEST(ErrorText, EveryNamedCodeHasText) {
-  for (uint32_t code : {err::InvalidFunction, err::TooManyOpenFiles, err::NotEnoughMemory, err::WriteFault,
-                        err::ReadFault, err::SharingViolation, err::LockViolation, err::HandleEof,
-                        err::NotSupported, err::InvalidParameter, err::InvalidName, err::DirNotEmpty,
-                        err::FilenameTooLong, err::BadExeFormat, err::DirectoryInvalid, err::Busy,
-                        err::InternetTimeout, err::InternetInvalidUrl, err::InternetLoginFailure,
-                        err::InternetConnectionReset, err::InternetSecureFailure, err::Timeout})
+  for (uint32_t code : {err::InvalidFunction,
+                        err::TooManyOpenFiles,
+                        err::NotEnoughMemory,
+                        err::WriteFault,
+                        err::ReadFault,
+                        err::SharingViolation,
+                        err::LockViolation,
+                        err::HandleEof,
+                        err::NotSupported,
+                        err::InvalidParameter,
+                        err::InvalidName,
+                        err::DirNotEmpty,
+                        err::FilenameTooLong,
+                        err::BadExeFormat,
+                        err::DirectoryInvalid,
+                        err::Busy,
+                        err::InternetTimeout,
+                        err::InternetInvalidUrl,
+                        err::InternetLoginFailure,
+                        err::InternetConnectionReset,
+                        err::InternetSecureFailure,
+                        err::Timeout})
     EXPECT_EQ(GetErrorText(code).rfind("Error code", 0), std::string::npos) << code;
 }
 
@@ -56,12 +75,33 @@ TEST(ErrorText, TrimsAndCutsInUtf16Units) {
 }
 
 TEST(ErrorText, ErrnoMapsIntoTheCodeSpace) {
-  struct Row { int e; uint32_t code; };
+  struct Row {
+    int e;
+    uint32_t code;
+  };
   const Row rows[] = {
-      {0, 0}, {ENOENT, 2}, {ENOTDIR, 3}, {EACCES, 5}, {EPERM, 5}, {EISDIR, 5}, {EMFILE, 4},
-      {ENOMEM, 8}, {EEXIST, 80}, {EINVAL, 87}, {EPIPE, 109}, {ENOSPC, 112}, {ENAMETOOLONG, 206},
-      {ENOTEMPTY, 145}, {EBUSY, 170}, {ENOEXEC, 193}, {EROFS, 19}, {ECONNREFUSED, 10061},
-      {ECONNRESET, 10054}, {ETIMEDOUT, 10060}, {EHOSTUNREACH, 10065}, {ECANCELED, 1223},
+      {0, 0},
+      {ENOENT, 2},
+      {ENOTDIR, 3},
+      {EACCES, 5},
+      {EPERM, 5},
+      {EISDIR, 5},
+      {EMFILE, 4},
+      {ENOMEM, 8},
+      {EEXIST, 80},
+      {EINVAL, 87},
+      {EPIPE, 109},
+      {ENOSPC, 112},
+      {ENAMETOOLONG, 206},
+      {ENOTEMPTY, 145},
+      {EBUSY, 170},
+      {ENOEXEC, 193},
+      {EROFS, 19},
+      {ECONNREFUSED, 10061},
+      {ECONNRESET, 10054},
+      {ETIMEDOUT, 10060},
+      {EHOSTUNREACH, 10065},
+      {ECANCELED, 1223},
   };
   for (const Row& r : rows) EXPECT_EQ(ErrorFromErrno(r.e), r.code) << "errno " << r.e;
   for (const Row& r : rows)

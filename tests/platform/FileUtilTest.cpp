@@ -58,7 +58,7 @@ TEST(FileUtil, ErrorsAreCodes) {
   EXPECT_EQ(ReadWholeFile(tmp.Path() / "missing", bytes), 2u);
   EXPECT_EQ(bytes, "");
   EXPECT_EQ(ReadWholeFile(tmp.Path() / "no" / "such", bytes), 3u);  // the folder is missing
-  EXPECT_EQ(ReadWholeFile(tmp.Path(), bytes), 5u);  // a folder
+  EXPECT_EQ(ReadWholeFile(tmp.Path(), bytes), 5u);                  // a folder
   EXPECT_EQ(WriteFileAtomically(tmp.Path() / "no" / "f", "x"), 3u);
   EXPECT_EQ(WriteFileAtomically(tmp.Path(), "x"), 5u);
   ASSERT_EQ(WriteFileAtomically(tmp.Path() / "big", std::string(100, 'x')), 0u);
@@ -108,7 +108,11 @@ TEST(FileUtil, AppendsSurviveAConcurrentRewrite) {
   });
   int rewrites = 0;
   while (!done)
-    if (RewriteFileLocked(f, false, [](std::string& c) { c = "# " + c; return true; }) == 0) ++rewrites;
+    if (RewriteFileLocked(f, false, [](std::string& c) {
+          c = "# " + c;
+          return true;
+        }) == 0)
+      ++rewrites;
   writer.join();
   // Every appended line is there once, in order, whatever rewrites happened between them.
   std::string text = test::TestEnv::ReadFile(f);

@@ -41,7 +41,9 @@ TEST_F(LocalTimeTest, MakeAndBreakRoundTrip) {
 }
 
 TEST_F(LocalTimeTest, InvalidFieldsGiveMinusOne) {
-  struct Row { int y, m, d, h, mi, s; };
+  struct Row {
+    int y, m, d, h, mi, s;
+  };
   const Row rows[] = {{2025, 4, 31, 0, 0, 0}, {2025, 2, 29, 0, 0, 0}, {2025, 13, 1, 0, 0, 0},
                       {2025, 0, 1, 0, 0, 0},  {2025, 1, 0, 0, 0, 0},  {2025, 1, 1, 24, 0, 0},
                       {2025, 1, 1, 0, 60, 0}, {2025, 1, 1, 0, 0, 60}, {1900, 2, 29, 0, 0, 0}};
@@ -53,8 +55,6 @@ TEST_F(LocalTimeTest, InvalidFieldsGiveMinusOne) {
   }
 }
 
-TEST(LocalTime, NowIsTheClock) {
-  EXPECT_GT(Now(), 1700000000);
-}
+TEST(LocalTime, NowIsTheClock) { EXPECT_GT(Now(), 1700000000); }
 
 }  // namespace tx

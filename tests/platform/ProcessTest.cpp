@@ -11,11 +11,17 @@ namespace tx {
 using Args = std::vector<std::string>;
 
 TEST(CommandLine, SplitsByTheWindowsRules) {
-  struct Row { const char* comment; const char* line; Args args; };
+  struct Row {
+    const char* comment;
+    const char* line;
+    Args args;
+  };
   const Row rows[] = {
       {"plain", R"(prog a b)", {"prog", "a", "b"}},
       {"blanks and tabs", "  prog \t a  \t b  ", {"prog", "a", "b"}},
-      {"quoted program with blanks", R"("C:\Program Files\DW\dw.exe" /quiet)", {R"(C:\Program Files\DW\dw.exe)", "/quiet"}},
+      {"quoted program with blanks",
+       R"("C:\Program Files\DW\dw.exe" /quiet)",
+       {R"(C:\Program Files\DW\dw.exe)", "/quiet"}},
       {"program takes backslashes literally", R"(C:\dir\"x y"\p.exe a)", {R"(C:\dir\x y\p.exe)", "a"}},
       {"quoted argument", R"(p "a b" c)", {"p", "a b", "c"}},
       {"quote in the middle", R"(p a"b c"d)", {"p", "ab cd"}},
@@ -28,7 +34,8 @@ TEST(CommandLine, SplitsByTheWindowsRules) {
       {"doubled quote inside quotes", R"(p "say ""hi""")", {"p", R"(say "hi")"}},
       {"doubled quote outside quotes", R"(p a""b)", {"p", "ab"}},
       {"unterminated quote", R"(p "a b)", {"p", "a b"}},
-      {"dealwright style", R"("/opt/dw/dealwright" "/tmp/x y.pbn" /dda /pdf "/tmp/o.pdf")",
+      {"dealwright style",
+       R"("/opt/dw/dealwright" "/tmp/x y.pbn" /dda /pdf "/tmp/o.pdf")",
        {"/opt/dw/dealwright", "/tmp/x y.pbn", "/dda", "/pdf", "/tmp/o.pdf"}},
       {"empty", "", {}},
       {"only blanks", "   ", {}},

@@ -19,9 +19,19 @@ TEST(Profile, AnyTextRoundTripsThroughTheFile) {
   test::TempDir tmp;
   const fs::path file = tmp.Path() / "sub" / "p.ini";
   const std::string values[] = {
-      "",  "plain", "  leading and trailing  ", "a=b=c", "line1\nline2\r\nline3", "back\\slash\\n",
-      "[not a section]", "; not a comment", "tab\there", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
-      std::string("nul\0byte", 8), "\\x41 stays", "trailing backslash\\",
+      "",
+      "plain",
+      "  leading and trailing  ",
+      "a=b=c",
+      "line1\nline2\r\nline3",
+      "back\\slash\\n",
+      "[not a section]",
+      "; not a comment",
+      "tab\there",
+      "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+      std::string("nul\0byte", 8),
+      "\\x41 stays",
+      "trailing backslash\\",
   };
   {
     CProfile p(file);

@@ -5,16 +5,15 @@
 namespace tx {
 
 TEST(ProductVersion, TextShowsBuildAndRevisionOnlyWhenLowWordIsSet) {
-  struct Row { unsigned a, b, c, d; const char* text; };
-  const Row rows[] = {
-      {5, 21, 0, 0, "5.21"},
-      {5, 21, 3, 0, "5.21.3"},
-      {5, 21, 0, 7, "5.21.0.7"},
-      {5, 20, 9, 9, "5.20.9.9"},
-      {0, 0, 0, 0, "0.0"},
+  struct Row {
+    unsigned a, b, c, d;
+    const char* text;
   };
-  for (const Row& r : rows)
-    EXPECT_EQ(FormatProductVersion(ProductVersion::Make(r.a, r.b, r.c, r.d)), r.text) << r.text;
+  const Row rows[] = {
+      {5, 21, 0, 0, "5.21"},     {5, 21, 3, 0, "5.21.3"}, {5, 21, 0, 7, "5.21.0.7"},
+      {5, 20, 9, 9, "5.20.9.9"}, {0, 0, 0, 0, "0.0"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(FormatProductVersion(ProductVersion::Make(r.a, r.b, r.c, r.d)), r.text) << r.text;
 }
 
 TEST(ProductVersion, ParsesVersionTexts) {

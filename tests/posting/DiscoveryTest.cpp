@@ -4,20 +4,20 @@
 #include <gtest/gtest.h>
 
 #include "TestEnv.h"
-#include "posting/Digest.h"
 #include "platform/LocalTime.h"
+#include "posting/Digest.h"
 #include "records/ScoreFile.h"
 #include "records/Setup.h"
-#include "store/Sha256.h"
 #include "records/UploadHistory.h"
+#include "store/Sha256.h"
 
 namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::HasSubstr;
 using tx::CScoreFile;
 using tx::PostAnyway;
 using tx::PostAnywayAnswer;
 using tx::test::TestEnv;
-using ::testing::Contains;
-using ::testing::HasSubstr;
 
 namespace {
 
@@ -29,8 +29,8 @@ struct Discovery : ::testing::Test {
   Discovery() { setup.ScoreFileDirectory = env.Dir("scores").string(); }
   fs::path Score(const std::string& name, const std::string& text, int64_t modified) {
     fs::path p = env.WriteFile("scores/" + name, text);
-    fs::last_write_time(p, fs::file_time_type::clock::from_sys(
-                               std::chrono::sys_seconds(std::chrono::seconds(modified))));
+    fs::last_write_time(p,
+                        fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(modified))));
     return p;
   }
   std::vector<std::string> Names() const {
@@ -151,7 +151,10 @@ TEST_F(Discovery, YesToAllStopsTheQuestionsForTheRun) {
     EXPECT_THAT(env.LogLines(), Contains(c.logged));
   }
   EXPECT_FALSE(ask);
-  env.Ui.OnAskPostAnyway = [](const std::string&) -> PostAnywayAnswer { ADD_FAILURE(); return PostAnywayAnswer::No; };
+  env.Ui.OnAskPostAnyway = [](const std::string&) -> PostAnywayAnswer {
+    ADD_FAILURE();
+    return PostAnywayAnswer::No;
+  };
   EXPECT_EQ(tx::AskPostAnyway(env.Svc, r, "Posted before.", ask, 1), PostAnyway::Post);
 }
 
@@ -166,7 +169,8 @@ TEST_F(Discovery, DigestLines) {
   bool ok = true;
   auto lines = tx::Digest(env.Svc, {t.string(), g.string(), (env.Root() / "none.txt").string()}, history, &ok);
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_THAT(lines[0], ::testing::StartsWith(tx::CSha256::Digest("EVENT>a").ToHex() + "  " + t.string() + "  posted "));
+  EXPECT_THAT(lines[0],
+              ::testing::StartsWith(tx::CSha256::Digest("EVENT>a").ToHex() + "  " + t.string() + "  posted "));
   EXPECT_THAT(lines[0], HasSubstr("as 2014\\01\\x.htm"));
   EXPECT_EQ(lines[1], tx::CSha256::Digest("EVENT>a\r\n").ToHex() + "  " + g.string());
   EXPECT_THAT(lines[2], HasSubstr("none.txt: "));

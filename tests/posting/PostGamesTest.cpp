@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "TestEnv.h"
-#include "posting/PostScoreFile.h"
 #include "platform/LocalTime.h"
+#include "posting/PostScoreFile.h"
 #include "records/Setup.h"
 #include "records/UploadHistory.h"
 #include "site/IndexData.h"
@@ -23,20 +23,35 @@ struct FakeUploader : IFtpUploader {
   std::vector<std::string>* calls;
   std::string failOn;  // remote name whose upload fails
   explicit FakeUploader(std::vector<std::string>* c, std::string f) : calls(c), failOn(std::move(f)) {}
-  bool Login() override { calls->push_back("login"); return true; }
-  bool SetCurrentDirectory(const std::string& d) override { calls->push_back("cd " + d); return true; }
+  bool Login() override {
+    calls->push_back("login");
+    return true;
+  }
+  bool SetCurrentDirectory(const std::string& d) override {
+    calls->push_back("cd " + d);
+    return true;
+  }
   bool UploadFile(const std::string&, const std::string& remote) override {
     calls->push_back("put " + remote);
     return remote != failOn;
   }
-  bool RemoveFile(const std::string& remote) override { calls->push_back("del " + remote); return true; }
+  bool RemoveFile(const std::string& remote) override {
+    calls->push_back("del " + remote);
+    return true;
+  }
   void Disconnect() override { calls->push_back("quit"); }
   bool StageFile(const std::string&, const std::string& remote) override {
     calls->push_back("stage " + remote);
     return remote != failOn;
   }
-  bool CommitStaged() override { calls->push_back("commit"); return true; }
-  bool RemoveFolder(const std::string& remote) override { calls->push_back("rmdir " + remote); return true; }
+  bool CommitStaged() override {
+    calls->push_back("commit");
+    return true;
+  }
+  bool RemoveFolder(const std::string& remote) override {
+    calls->push_back("rmdir " + remote);
+    return true;
+  }
 };
 
 struct PostTest : ::testing::Test {
@@ -110,8 +125,14 @@ struct PostTest : ::testing::Test {
       return replaceAnswer;
     };
     h.MakeUploader = [this] { return std::make_unique<FakeUploader>(&calls, failOn); };
-    h.SaveData = [this] { ++saves; return saveOk; };
-    h.GetFtpPassword = [](std::string& p) { p = "secret"; return true; };
+    h.SaveData = [this] {
+      ++saves;
+      return saveOk;
+    };
+    h.GetFtpPassword = [](std::string& p) {
+      p = "secret";
+      return true;
+    };
     h.PostForm = [this](const std::string& url, const std::vector<CFormField>& f, const std::string&) {
       formUrl = url;
       form = f;
@@ -131,7 +152,11 @@ TEST_F(PostTest, SetupChecksComeFirst) {
       {[](CSetup& s) { s.WebsiteUrl.clear(); }, "Setup required: Website URL"},
       {[](CSetup& s) { s.IndexFilename.clear(); }, "Setup required: Website: Index Filename"},
       {[](CSetup& s) { s.FtpUser.clear(); }, "Setup required: FTP"},
-      {[](CSetup& s) { s.SetFlag(setupflag::IsBridgeWebs, true); s.WebsiteUrl.clear(); s.FtpUser.clear(); },
+      {[](CSetup& s) {
+         s.SetFlag(setupflag::IsBridgeWebs, true);
+         s.WebsiteUrl.clear();
+         s.FtpUser.clear();
+       },
        "Setup required: FTP"},
   };
   for (const Row& row : rows) {
@@ -245,9 +270,9 @@ TEST_F(PostTest, RepostRemovesEarlierPdfAndRenamedPage) {
   CPostContext ctx = Context();
   PostGames(ctx, PostMode::PostNew);
   // The superseded files go only once the new page is in place.
-  EXPECT_THAT(calls, ElementsAre("login", "cd scores", "stage 20140105anlma.htm", "commit", "del old\\20140105anlma.htm",
-                                 "rmdir old\\20140105anlma_files",
-                                 "del old\\20140105anlma.pdf", "quit"));
+  EXPECT_THAT(calls,
+              ElementsAre("login", "cd scores", "stage 20140105anlma.htm", "commit", "del old\\20140105anlma.htm",
+                          "rmdir old\\20140105anlma_files", "del old\\20140105anlma.pdf", "quit"));
   ASSERT_EQ(setup.IndexData.size(), 1u);
   EXPECT_FALSE(setup.IndexData[0].IsPdfUploaded());
 }
@@ -265,7 +290,8 @@ TEST_F(PostTest, PageOfAnotherScoreFileIsReplacedOnlyOnYes) {
     int answer;
     bool posted;
     OperationResult result;
-  } rows[] = {{1, false, OperationResult::ResultNone}, {2, false, OperationResult::ResultCanceled},
+  } rows[] = {{1, false, OperationResult::ResultNone},
+              {2, false, OperationResult::ResultCanceled},
               {0, true, OperationResult::ResultNone}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.answer);

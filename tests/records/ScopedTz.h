@@ -64,8 +64,7 @@ inline constexpr const char* UsEasternTz = "EST5EDT,M3.2.0,M11.1.0";
 class ScratchDir {
  public:
   ScratchDir() {
-    path_ = std::filesystem::temp_directory_path() /
-            ("tx-scorefile-" + std::to_string(std::random_device{}()));
+    path_ = std::filesystem::temp_directory_path() / ("tx-scorefile-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(path_);
   }
   ~ScratchDir() {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ScopedTz.h"
-#include "platform/Errors.h"
 #include "platform/CivilTime.h"
+#include "platform/Errors.h"
 #include "records/ScoreFile.h"
 
 namespace tx {
@@ -24,18 +24,18 @@ TEST_F(ScoreFileDate, ParseDate) {
       {"jan 5, 2014", 2014, 1, 5},
       {"SEPTEMBER 30, 2013", 2013, 9, 30},
       {"Dec 31, 3000", 3000, 12, 31},
-      {"Jul 4,  1970", 1970, 7, 4},     // blanks before the year are skipped
-      {"March 9, 2014", 2014, 3, 9},    // daylight saving starts that day
-      {"5 January 2014", 0, 0, 0},      // month first
-      {"Feb 30, 2014", 0, 0, 0},        // no such day
+      {"Jul 4,  1970", 1970, 7, 4},   // blanks before the year are skipped
+      {"March 9, 2014", 2014, 3, 9},  // daylight saving starts that day
+      {"5 January 2014", 0, 0, 0},    // month first
+      {"Feb 30, 2014", 0, 0, 0},      // no such day
       {"Apr 31, 2014", 0, 0, 0},
       {"Jan 32, 2014", 0, 0, 0},
       {"Jan 0, 2014", 0, 0, 0},
       {"Jan 1, 1969", 0, 0, 0},
       {"Jan 1, 3001", 0, 0, 0},
-      {"Mar 3,2014", 0, 0, 0},          // the two skipped characters are ",2"
+      {"Mar 3,2014", 0, 0, 0},  // the two skipped characters are ",2"
       {"January 5", 0, 0, 0},
-      {"January 5,", 0, 0, 0},          // fewer than two characters after the day
+      {"January 5,", 0, 0, 0},  // fewer than two characters after the day
       {"January", 0, 0, 0},
       {"Ja", 0, 0, 0},
       {"", 0, 0, 0},

@@ -11,10 +11,10 @@
 #include "store/Sha256.h"
 
 namespace fs = std::filesystem;
+using ::testing::Contains;
 using tx::CScoreFile;
 using tx::test::ScopedEnv;
 using tx::test::TestEnv;
-using ::testing::Contains;
 
 namespace {
 
@@ -26,8 +26,7 @@ struct ScoreFileRead : ::testing::Test {
     tx::CivilResetTimeZone();
   }
   // Parses text as a local text score file named name.
-  std::unique_ptr<CScoreFile> Read(const std::string& text, const std::string& name = "Club.txt",
-                                   bool game = false) {
+  std::unique_ptr<CScoreFile> Read(const std::string& text, const std::string& name = "Club.txt", bool game = false) {
     fs::path p = env.WriteFile("scores/" + name, text);
     auto r = std::make_unique<CScoreFile>();
     EXPECT_EQ(r->Open(env.Svc, p.string(), nullptr, false, game), 1);
@@ -47,16 +46,16 @@ TEST_F(ScoreFileRead, HeaderLinesFillTheIdentification) {
     const char* limits;
   } cases[] = {
       {"session header, section after two blanks",
-       "Club Pairs Wednesday Aft Session January 5, 2014\nSection  A  North-South\n", "Club Pairs",
-       "Wednesday Aft", "A", "January 5, 2014", ""},
+       "Club Pairs Wednesday Aft Session January 5, 2014\nSection  A  North-South\n", "Club Pairs", "Wednesday Aft",
+       "A", "January 5, 2014", ""},
       {"section run ends at another character", "Club Pairs Wednesday Aft Session January 5, 2014\n Section A1\n",
        "Club Pairs", "Wednesday Aft", "A", "January 5, 2014", ""},
-      {"run of one letter", "X Friday Eve Session May 2, 2014\nSection BBC\n", "X", "Friday Eve", "BB",
-       "May 2, 2014", ""},
+      {"run of one letter", "X Friday Eve Session May 2, 2014\nSection BBC\n", "X", "Friday Eve", "BB", "May 2, 2014",
+       ""},
       {"lower-case section", "Club Pairs Wednesday Aft Session January 5, 2014\nSection a\n", "Club Pairs",
        "Wednesday Aft", "", "January 5, 2014", ""},
-      {"no blank after Section", "Club Pairs Wednesday Aft Session January 5, 2014\nSection:A\n",
-       "Club Pairs", "Wednesday Aft", "", "January 5, 2014", ""},
+      {"no blank after Section", "Club Pairs Wednesday Aft Session January 5, 2014\nSection:A\n", "Club Pairs",
+       "Wednesday Aft", "", "January 5, 2014", ""},
       {"section line must follow the header", "Club Pairs Wednesday Aft Session January 5, 2014\n\nSection A\n",
        "Club Pairs", "Wednesday Aft", "", "January 5, 2014", ""},
       {"cut to 13 characters, stored uncut", "Open Wednesday Mor Session Jan 8, 2014\nSection C\n", "Open",
@@ -66,10 +65,10 @@ TEST_F(ScoreFileRead, HeaderLinesFillTheIdentification) {
        "EVENT>Other\n",
        "Open Pairs", "Monday Evening", "B", "Mar 3, 2014", "nlm"},
       {"after a key a session header is a plain line",
-       "MP LIMITS>750/300/0\nClub Pairs Wednesday Aft Session January 5, 2014\nEVENT> Spaced \n", " Spaced", "",
-       "", "", "750/300/0"},
-      {"an empty value counts and is found again", "EVENT>|SESSION>Tue\nEVENT>Late Game\n", "Late Game", "Tue",
-       "", "", ""},
+       "MP LIMITS>750/300/0\nClub Pairs Wednesday Aft Session January 5, 2014\nEVENT> Spaced \n", " Spaced", "", "", "",
+       "750/300/0"},
+      {"an empty value counts and is found again", "EVENT>|SESSION>Tue\nEVENT>Late Game\n", "Late Game", "Tue", "", "",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.note);
@@ -103,9 +102,16 @@ TEST_F(ScoreFileRead, DigestConvertsEachLineToWindows1252) {
   // U+00E9 is one byte in the code page; U+20AC (euro) is 0x80; U+4E2D is not representable;
   // an ill-formed byte decodes to U+FFFD, which the code page cannot hold either.
   EXPECT_EQ(Read("caf\xc3\xa9 \xe2\x82\xac\n")->Hash, tx::CSha256::Digest("caf\xe9 \x80"));
-  EXPECT_EQ(Read("a\xe4\xb8\xad" "b\n")->Hash, tx::CSha256::Digest("a?b"));
-  auto broken = Read("a\xff\xfe" "b\nEVENT>\xc3\n");
-  EXPECT_EQ(broken->Hash, Read("a\xff\xfe" "b\r\nEVENT>\xc3")->Hash);
+  EXPECT_EQ(Read("a\xe4\xb8\xad"
+                 "b\n")
+                ->Hash,
+            tx::CSha256::Digest("a?b"));
+  auto broken = Read(
+      "a\xff\xfe"
+      "b\nEVENT>\xc3\n");
+  EXPECT_EQ(broken->Hash, Read("a\xff\xfe"
+                               "b\r\nEVENT>\xc3")
+                              ->Hash);
   EXPECT_EQ(broken->Event, "\xef\xbf\xbd");
 }
 
@@ -117,7 +123,8 @@ TEST_F(ScoreFileRead, LargeFileDigestFollowsTheLineRule) {
     SCOPED_TRACE(ascii ? "ascii" : "not ascii");
     std::string text, lines, data;
     for (int i = 0; i < 900; ++i) {
-      std::string line = "Pair " + std::to_string(i) + (ascii || i % 97 ? " North-South 55.2" : " Zo\xc3\xab \xe2\x82\xac");
+      std::string line =
+          "Pair " + std::to_string(i) + (ascii || i % 97 ? " North-South 55.2" : " Zo\xc3\xab \xe2\x82\xac");
       text += line + ends[i % 4];
       lines += ascii || i % 97 ? line : "Pair " + std::to_string(i) + " Zo\xeb \x80";
       data += line + (i % 4 == 0 ? "\n" : i % 4 == 3 ? "\n\n" : ends[i % 4]);
@@ -156,7 +163,8 @@ TEST_F(ScoreFileRead, GameFileDigestIsTheBytes) {
 
 TEST_F(ScoreFileRead, OpenTakesSizeAndTimeAndReportsFailures) {
   fs::path p = env.WriteFile("scores/s.txt", "12345");
-  fs::last_write_time(p, fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(1400000000))));
+  fs::last_write_time(p,
+                      fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(1400000000))));
   CScoreFile r;
   ASSERT_EQ(r.Open(env.Svc, p.string(), nullptr, false, false), 1);
   EXPECT_EQ(r.Size, 5u);

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ScopedTz.h"
-#include "platform/Errors.h"
 #include "platform/CivilTime.h"
+#include "platform/Errors.h"
 #include "store/Archive.h"
 #include "store/Sha256.h"
 
@@ -165,15 +165,15 @@ TEST_F(ScoreFileTest, StoredLayoutAndVersionZero) {
   EXPECT_EQ(bytes, expected);
 
   // Version 0 has neither Flags nor HandRecordPath; older 8-bit texts and 32-bit times.
-  Bytes v0 = {0x04, 'x', '.', 't', 'x'};                    // Path
-  v0.insert(v0.end(), {7, 0, 0, 0, 0, 0, 0, 0});            // Size
-  v0.insert(v0.end(), {0x10, 0, 0, 0});                     // Modified, no marker
-  v0.insert(v0.end(), {0x01, 'p'});                         // WebPageName
-  v0.insert(v0.end(), {1, 0, 0, 0});                        // InsertNumber
-  v0.insert(v0.end(), {0x20, 0, 0, 0});                     // Posted
-  v0.insert(v0.end(), 32, 0x11);                            // Hash
-  v0.insert(v0.end(), {0x03, 'E', 'v', 't', 0});            // Event, Session
-  v0.insert(v0.end(), {0x01, 'B'});                         // Section
+  Bytes v0 = {0x04, 'x', '.', 't', 'x'};          // Path
+  v0.insert(v0.end(), {7, 0, 0, 0, 0, 0, 0, 0});  // Size
+  v0.insert(v0.end(), {0x10, 0, 0, 0});           // Modified, no marker
+  v0.insert(v0.end(), {0x01, 'p'});               // WebPageName
+  v0.insert(v0.end(), {1, 0, 0, 0});              // InsertNumber
+  v0.insert(v0.end(), {0x20, 0, 0, 0});           // Posted
+  v0.insert(v0.end(), 32, 0x11);                  // Hash
+  v0.insert(v0.end(), {0x03, 'E', 'v', 't', 0});  // Event, Session
+  v0.insert(v0.end(), {0x01, 'B'});               // Section
   const char date[] = "Mar 3, 2014";
   v0.push_back(uint8_t(sizeof date - 1));
   v0.insert(v0.end(), date, date + sizeof date - 1);

@@ -164,8 +164,8 @@ TEST_F(SetupSerializeTest, CurrentLayoutRoundTripsByteForByte) {
   EXPECT_FALSE(state_.SetupConverted);
   EXPECT_EQ(env_.Ui.BoxCount(), 0u);
   EXPECT_EQ(Store(back), stored);
-  const std::string line = "Tabulonix Version " + FormatProductVersion(OwnProductVersion()) +
-                           ": Loading setup file memory Schema=10";
+  const std::string line =
+      "Tabulonix Version " + FormatProductVersion(OwnProductVersion()) + ": Loading setup file memory Schema=10";
   EXPECT_THAT(env_.LogLines(), Contains(line));
 }
 
@@ -220,7 +220,8 @@ TEST_F(SetupSerializeTest, Schema7LoadsWithDefaultsForLaterFieldsAndAsksToConver
   const std::string backup = (path.parent_path() / "club-Backup7.tsu").string();
   ASSERT_EQ(env_.Ui.BoxCount(), 1u);
   const auto box = env_.Ui.LastBox();
-  EXPECT_EQ(box.Text, "Convert " + path.string() + " to the current format?\r\n\r\nA copy before conversion will be saved as " + backup);
+  EXPECT_EQ(box.Text, "Convert " + path.string() +
+                          " to the current format?\r\n\r\nA copy before conversion will be saved as " + backup);
   EXPECT_EQ(box.Icon, MbIcon::Warning);
   EXPECT_EQ(box.Buttons, MbButtons::OkCancel);
   EXPECT_EQ(box.DefaultButton, 1);
@@ -350,7 +351,6 @@ TEST_F(SetupSerializeTest, Schema0IsReadWithoutQuestionInMachineScheme) {
   EXPECT_TRUE(s.IndexData.empty());
 }
 
-
 TEST_F(SetupSerializeTest, DeclinedConversionFailsAndLeavesTheFile) {
   CSetup older = FullSetup();
   const fs::path path = Build("club.tsu", 5, [&](CArchive& ar) {
@@ -439,8 +439,7 @@ TEST_F(SetupSerializeTest, TruncatedAndDamagedInputFailsCleanly) {
     CSetup r;
     try {
       LoadMemory(junk, r, rng() % 11, 0);
-    } catch (const CException&) {
-    }
+    } catch (const CException&) {}
   }
 }
 

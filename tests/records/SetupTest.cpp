@@ -30,10 +30,12 @@ TEST(Setup, ResetKeepsPublishTimeAndStagingName) {
 TEST(Setup, BridgeWebsHostIgnoresCaseButNotBlanks) {
   unsetenv("TABULONIX_BRIDGEWEBS_HOST");
   CSetup s;
-  struct Row { const char* server; bool bw; };
-  for (Row r : {Row{"www.bridgewebs.com", true}, Row{"WWW.BridgeWebs.COM", true},
-                Row{" www.bridgewebs.com", false}, Row{"www.bridgewebs.com ", false},
-                Row{"ftp.club.org", false}}) {
+  struct Row {
+    const char* server;
+    bool bw;
+  };
+  for (Row r : {Row{"www.bridgewebs.com", true}, Row{"WWW.BridgeWebs.COM", true}, Row{" www.bridgewebs.com", false},
+                Row{"www.bridgewebs.com ", false}, Row{"ftp.club.org", false}}) {
     s.FtpServer = r.server;
     EXPECT_EQ(s.ServerIsBridgeWebs(), r.bw) << r.server;
   }

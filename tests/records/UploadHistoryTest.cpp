@@ -86,8 +86,8 @@ TEST(ColScoreFile, AddOrReplaceOneRecordPerPageAndInsert) {
   struct Case {
     const char* why;
     CScoreFile incoming;
-    size_t count;            // history size afterwards
-    size_t position;         // where the incoming content is
+    size_t count;     // history size afterwards
+    size_t position;  // where the incoming content is
   };
   const Case cases[] = {
       {"same page, other case, same insert: replaced", Record("new", "2014\\01\\PAGE.HTM", 1), 3, 1},
@@ -231,8 +231,7 @@ TEST(ColScoreFile, DamagedHistoriesFailCleanly) {
     CColScoreFile back;
     try {
       back.Serialize(ar);
-    } catch (const CArchiveException&) {
-    }
+    } catch (const CArchiveException&) {}
     ASSERT_LE(back.GetCount(), bytes.size() / 59) << round;  // no record from nothing
     for (size_t i = 0; i < back.GetCount(); ++i) back.Lookup(back.GetAt(i));
   }
@@ -255,10 +254,8 @@ TEST(ColScoreFile, IsPostedAnswers) {
     const char* previousPage;  // null: none
   };
   const Case cases[] = {
-      {"fresh", true, PostedState::NotPosted, nullptr},
-      {"current", true, PostedState::InCurrentPosting, "c.htm"},
-      {"current", false, PostedState::NotPosted, nullptr},
-      {"posted", true, PostedState::PostedBefore, "a.htm"},
+      {"fresh", true, PostedState::NotPosted, nullptr},     {"current", true, PostedState::InCurrentPosting, "c.htm"},
+      {"current", false, PostedState::NotPosted, nullptr},  {"posted", true, PostedState::PostedBefore, "a.htm"},
       {"byhand", false, PostedState::AddedByHand, "b.htm"},
   };
   for (const auto& c : cases) {

@@ -9,9 +9,9 @@
 #include "scorefile/WirelessDialog.h"
 
 namespace fs = std::filesystem;
+using ::testing::StartsWith;
 using tx::CScoreFile;
 using tx::test::TestEnv;
-using ::testing::StartsWith;
 
 namespace {
 
@@ -97,7 +97,9 @@ TEST_F(HandRecords, WirelessDatabaseDialog) {
   const uint8_t* data = nullptr;
   uint64_t size = 0;
   std::string path;
-  EXPECT_EQ(tx::ReadWirelessDatabase(record, env.Svc, setup, [&] { ++saves; }, data, size, path), 0);
+  EXPECT_EQ(tx::ReadWirelessDatabase(
+                record, env.Svc, setup, [&] { ++saves; }, data, size, path),
+            0);
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(size, 2u);
   EXPECT_EQ(path, other.string());

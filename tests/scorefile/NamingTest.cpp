@@ -6,9 +6,9 @@
 #include "TestEnv.h"
 #include "platform/CivilTime.h"
 #include "platform/LocalTime.h"
-#include "scorefile/IdentifyValues.h"
 #include "records/ScoreFile.h"
 #include "records/Setup.h"
+#include "scorefile/IdentifyValues.h"
 
 using tx::CScoreFile;
 using tx::IdentifyAnswer;
@@ -41,8 +41,8 @@ TEST_F(Naming, LimitCodes) {
   struct {
     const char* limits;
     const char* code;
-  } cases[] = {{"nlm", "nlm"}, {"NLM", "nlm"}, {"750/300/0", "750"}, {"None", "n"}, {"none", "n"},
-               {"0-5", "0"},   {"-5", ""},      {" 750", ""},         {"nonex", "nonex"}};
+  } cases[] = {{"nlm", "nlm"}, {"NLM", "nlm"}, {"750/300/0", "750"}, {"None", "n"},     {"none", "n"},
+               {"0-5", "0"},   {"-5", ""},     {" 750", ""},         {"nonex", "nonex"}};
   for (auto& c : cases) EXPECT_EQ(tx::LimitCode(c.limits), c.code) << c.limits;
 }
 

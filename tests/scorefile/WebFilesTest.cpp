@@ -8,18 +8,18 @@
 
 #include "TestEnv.h"
 #include "platform/Errors.h"
-#include "scorefile/Dealwright.h"
 #include "records/ScoreFile.h"
 #include "records/Setup.h"
+#include "scorefile/Dealwright.h"
 #include "status/StatusChannel.h"
 #include "store/TempFiles.h"
 
 namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::HasSubstr;
 using tx::CScoreFile;
 using tx::test::ScopedEnv;
 using tx::test::TestEnv;
-using ::testing::Contains;
-using ::testing::HasSubstr;
 
 namespace {
 
@@ -43,9 +43,11 @@ struct WebFiles : ::testing::Test {
   // A converter stand-in: records its arguments one a line, writes the HTML, then runs tail.
   fs::path Fake(const std::string& tail) {
     fs::path args = env.Root() / "args.txt";
-    std::string script = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + args.string() +
-                         "'\nwhile [ $# -gt 0 ]; do case \"$1\" in /html) shift; printf '<body>\\nResults\\n</body>\\n' > "
-                         "\"$1\";; esac; shift; done\n" + tail + "\n";
+    std::string script =
+        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + args.string() +
+        "'\nwhile [ $# -gt 0 ]; do case \"$1\" in /html) shift; printf '<body>\\nResults\\n</body>\\n' > "
+        "\"$1\";; esac; shift; done\n" +
+        tail + "\n";
     fs::path p = env.WriteFile("bin/dealwright", script);
     fs::permissions(p, fs::perms::owner_all);
     converter = std::make_unique<ScopedEnv>("TABULONIX_DEALWRIGHT", p.string());
@@ -60,12 +62,21 @@ TEST_F(WebFiles, CommandLinesForHandRecordsAndLayouts) {
   } cases[] = {
       {false, false, "\"/p/dw\" /quiet /sort /dda /acbl \"/s.txt\" /html \"/t/x.htm\""},
       {false, true, "\"/p/dw\" /quiet /sort /layout \"h.lay\" /dda /acbl \"/s.txt\" /html \"/t/x.htm\""},
-      {true, false, "\"/p/dw\" \"/h/140105A.pbn\" /quiet /sort /dda /pdf \"/t/TBm0001.pdf\" /dda /acbl \"/s.txt\" /html \"/t/x.htm\""},
-      {true, true, "\"/p/dw\" \"/h/140105A.pbn\" /quiet /sort /layout \"p.lay\" /dda /pdf \"/t/TBm0001.pdf\" /layout \"h.lay\" /dda /acbl \"/s.txt\" /html \"/t/x.htm\""},
+      {true, false,
+       "\"/p/dw\" \"/h/140105A.pbn\" /quiet /sort /dda /pdf \"/t/TBm0001.pdf\" /dda /acbl \"/s.txt\" /html "
+       "\"/t/x.htm\""},
+      {true, true,
+       "\"/p/dw\" \"/h/140105A.pbn\" /quiet /sort /layout \"p.lay\" /dda /pdf \"/t/TBm0001.pdf\" /layout \"h.lay\" "
+       "/dda /acbl \"/s.txt\" /html \"/t/x.htm\""},
   };
   for (const Case& c : cases) {
-    tx::DealwrightJob job{"/p/dw", c.hands ? "/h/140105A.pbn" : "", c.hands ? "/t/TBm0001.pdf" : "",
-                          c.layouts ? "p.lay" : "", c.layouts ? "h.lay" : "", "/s.txt", "/t/x.htm"};
+    tx::DealwrightJob job{"/p/dw",
+                          c.hands ? "/h/140105A.pbn" : "",
+                          c.hands ? "/t/TBm0001.pdf" : "",
+                          c.layouts ? "p.lay" : "",
+                          c.layouts ? "h.lay" : "",
+                          "/s.txt",
+                          "/t/x.htm"};
     EXPECT_EQ(tx::DealwrightCommandLine(job), c.line);
   }
 }
@@ -91,9 +102,14 @@ TEST_F(WebFiles, ConverterRunsWithoutAShellAndMakesTheFiles) {
 TEST_F(WebFiles, AnyNameReachesTheConverterAsItIs) {
   fs::path args = Fake("exit 0");
   const std::string dir = (env.Root() / "scores").string();
-  const std::vector<std::string> names = {
-      "say \"hi\".txt", "back\\\"slash.txt", "trail\\", "two\\\\", "-dash.txt", " lead and trail ",
-      "x\" /html \"" + (env.Root() / "evil.htm").string(), "tab\there"};
+  const std::vector<std::string> names = {"say \"hi\".txt",
+                                          "back\\\"slash.txt",
+                                          "trail\\",
+                                          "two\\\\",
+                                          "-dash.txt",
+                                          " lead and trail ",
+                                          "x\" /html \"" + (env.Root() / "evil.htm").string(),
+                                          "tab\there"};
   setup.HtmlLayout = dir + "/lay\\";
   for (const std::string& name : names) {
     record.Path = dir + "/" + name;
@@ -143,7 +159,8 @@ TEST_F(WebFiles, NoPdfWithoutHandRecords) {
 TEST_F(WebFiles, FailuresLeaveThePathsEmpty) {
   Fake("exit 3");
   EXPECT_EQ(tx::CreateWebFiles(record, env.Svc, setup, temp), tx::WebFilesResult::Failed);
-  EXPECT_EQ(env.Ui.LastBox().Text, "Cannot create HTML file: Dealwright could not convert /scores/140105A.txt (exit code 3).");
+  EXPECT_EQ(env.Ui.LastBox().Text,
+            "Cannot create HTML file: Dealwright could not convert /scores/140105A.txt (exit code 3).");
   EXPECT_THAT(env.LogLines(), Contains("Dealwright exit code=[3]"));
   EXPECT_TRUE(record.HtmlPath.empty());
 
@@ -185,8 +202,7 @@ TEST_F(WebFiles, VersionFromTheConverter) {
 
 TEST_F(WebFiles, ResultsBodyIsCutFromTheHtml) {
   std::string longLine(300, 'x');
-  std::string html = "<html>\r\n<BODY class=a>lost\r\nkept 1\r\n" + std::string(255, 'y') + "</body>tail\n" +
-                     "never\n";
+  std::string html = "<html>\r\n<BODY class=a>lost\r\nkept 1\r\n" + std::string(255, 'y') + "</body>tail\n" + "never\n";
   record.HtmlPath = env.WriteFile("r.htm", html).string();
   StringWriter w;
   tx::WriteResults(record, w);
@@ -212,12 +228,16 @@ TEST_F(WebFiles, PlainTextWhenThereIsNoConversion) {
   EXPECT_EQ(w.out, "<pre>\nScore\r\nlast\n</pre>\n");
 
   // The text is shown as text: markup in it is not obeyed; other bytes stay as they are.
-  text = "Fish & Chips <Club> \"Lucky\" Ren\xe9" "e</pre><script>x</script>\n";
+  text =
+      "Fish & Chips <Club> \"Lucky\" Ren\xe9"
+      "e</pre><script>x</script>\n";
   record.Data.assign(text.begin(), text.end());
   w.out.clear();
   tx::WriteResults(record, w);
-  EXPECT_EQ(w.out, "<pre>\nFish &amp; Chips &lt;Club&gt; &quot;Lucky&quot; Ren\xe9" "e&lt;/pre&gt;&lt;script&gt;x&lt;/script&gt;\n"
-                   "</pre>\n");
+  EXPECT_EQ(w.out,
+            "<pre>\nFish &amp; Chips &lt;Club&gt; &quot;Lucky&quot; Ren\xe9"
+            "e&lt;/pre&gt;&lt;script&gt;x&lt;/script&gt;\n"
+            "</pre>\n");
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "site/CreateIndexPage.h"
 
-#include <cstdlib>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <cstdlib>
 
 #include "IndexTestSupport.h"
 #include "PageElements.h"
@@ -27,8 +27,7 @@ std::string Wrap(const std::string& body) {
 
 // Two years of results, now Friday 10 January 2014 at noon.
 void AddGoldenEntries(IndexFixture& f) {
-  f.Setup.SetFlag(setupflag::MultiPageIndex | setupflag::LinkPdfHandRecords | setupflag::LinkComputerHandRecords,
-                  true);
+  f.Setup.SetFlag(setupflag::MultiPageIndex | setupflag::LinkPdfHandRecords | setupflag::LinkComputerHandRecords, true);
   f.Setup.OldestToIndex = Local(2013, 1, 1);
   f.Add("Spring Sectional", "Friday Aft", "A", "March 15, 2013", Local(2013, 3, 15), "2013\\03\\20130315aa.htm");
   f.Add("Club Pairs", "Thursday Eve", "A", "January 9, 2014", Local(2014, 1, 9), "2014\\01\\20140109eac.htm",
@@ -52,13 +51,14 @@ std::string Row(const std::string& date, const std::string& session, const std::
          "\">" + name + "</a></td><td>" + links + "</td></tr>\n";
 }
 
-const std::string kJan9 = Row("January 9, 2014", "Thursday Evening", "A", "2014/01/20140109eac.htm", "Club Pairs",
-                              "[<a href=\"" + kSite + "2014/01/20140109eac.pdf\"><small>PDF</small></a>] [<a href=\"" +
-                                  kSite +
-                                  "2014/01/20140109eac.pbn\" type=\"application/octet-stream\"><small>PBN</small></a>]");
+const std::string kJan9 =
+    Row("January 9, 2014", "Thursday Evening", "A", "2014/01/20140109eac.htm", "Club Pairs",
+        "[<a href=\"" + kSite + "2014/01/20140109eac.pdf\"><small>PDF</small></a>] [<a href=\"" + kSite +
+            "2014/01/20140109eac.pbn\" type=\"application/octet-stream\"><small>PBN</small></a>]");
 const std::string kJan7a = Row("January 7, 2014", "Tuesday Afternoon", "a", "2014/01/20140107anla.htm", "Open Pairs",
                                "[<a href=\"" + kSite + "2014/01/20140107anla.pdf\"><small>PDF</small></a>]");
-const std::string kJan7b = Row("January 7, 2014", "Tuesday Afternoon", "B", "2014/01/20140107anlb.htm", "Open Pairs", "");
+const std::string kJan7b =
+    Row("January 7, 2014", "Tuesday Afternoon", "B", "2014/01/20140107anlb.htm", "Open Pairs", "");
 const std::string kJan4 = Row("January 4, 2014", "Saturday Morning", "A", "2014/01/20140104mnla.htm", "Swiss", "");
 const std::string kJan3 =
     Row("January 3, 2014", "Friday Afternoon", "C", "2014/01/20140103anlc.htm", "20140103anlc.htm",
@@ -132,8 +132,9 @@ TEST(CreateIndexPage, SinglePageListsEverythingWithoutLinksCell) {
             std::string::npos);
   EXPECT_EQ(page.find("Too Old"), std::string::npos);
   EXPECT_EQ(page.find("No Date"), std::string::npos);
-  EXPECT_THAT(f.Env.Sink.TextsFor(StatusCode::StatusLine),
-              ElementsAre("Downloading indexing template file", "Creating local index page", "Local index page created"));
+  EXPECT_THAT(
+      f.Env.Sink.TextsFor(StatusCode::StatusLine),
+      ElementsAre("Downloading indexing template file", "Creating local index page", "Local index page created"));
 }
 
 TEST(CreateIndexPage, EmptyAndRecentOnlyIndexes) {
@@ -184,11 +185,9 @@ TEST(CreateIndexPage, EndMarkerRule) {
       {"text before the end marker on its line is dropped",
        "<!--tabulonix:index-->\nold<!--tabulonix:indexend-->\nbottom",
        "<!--tabulonix:index-->\n<tbody>\n</tbody>\n<!--tabulonix:indexend-->\nbottom\n"},
-      {"no end marker: one is written",
-       "<!--tabulonix:index-->\r\nbottom\r\n",
+      {"no end marker: one is written", "<!--tabulonix:index-->\r\nbottom\r\n",
        "<!--tabulonix:index-->\n<tbody>\n</tbody>\n<!--tabulonix:indexend-->\nbottom\n"},
-      {"a second marker is an ordinary line",
-       "<!--tabulonix:index-->\n<!--tabulonix:index-->\n",
+      {"a second marker is an ordinary line", "<!--tabulonix:index-->\n<!--tabulonix:index-->\n",
        "<!--tabulonix:index-->\n<tbody>\n</tbody>\n<!--tabulonix:indexend-->\n<!--tabulonix:index-->\n"},
       {"marker with text after it is not a marker; the next one is",
        "<!--tabulonix:index--> x\n\t<!--tabulonix:index-->\t\n",
@@ -263,8 +262,7 @@ TEST(CreateIndexPage, Failures) {
 TEST(CreateIndexPage, TextFromScoreFilesAndListingsIsShownNotObeyed) {
   IndexFixture f;
   f.Template = kTemplate;
-  f.Setup.SetFlag(setupflag::MultiPageIndex | setupflag::LinkPdfHandRecords | setupflag::LinkComputerHandRecords,
-                  true);
+  f.Setup.SetFlag(setupflag::MultiPageIndex | setupflag::LinkPdfHandRecords | setupflag::LinkComputerHandRecords, true);
   const std::string hostile = "<script>alert(1)</script> \"&' <b onclick=x>";
   f.Add(hostile.c_str(), ("Mon\" onmouseover=\"x" + hostile).c_str(), "A'\"<i>", "January 9, 2014 <hr>",
         Local(2014, 1, 9), "2014\\01\\it's \"q\" #1.htm", Pdf | Hand, "it's \"q\" #1.pbn");

@@ -52,8 +52,8 @@ struct IndexFixture {
     Ctx.Hooks.Now = [this] { return NowValue; };
   }
 
-  CScoreFile& Add(const char* event, const char* session, const char* section, const char* dateText,
-                  int64_t date, const char* path, uint32_t flags = 0, const char* handRecord = "") {
+  CScoreFile& Add(const char* event, const char* session, const char* section, const char* dateText, int64_t date,
+                  const char* path, uint32_t flags = 0, const char* handRecord = "") {
     CScoreFile& e = Setup.IndexData.emplace_back();
     e.Event = event;
     e.Session = session;

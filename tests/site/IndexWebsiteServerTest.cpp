@@ -1,14 +1,14 @@
-#include <filesystem>
-#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
 
 #include "IndexTestSupport.h"
 #include "Servers.h"
 #include "scorefile/Naming.h"
-#include "store/Password.h"
 #include "site/IndexSiteFtp.h"
 #include "site/IndexWebsite.h"
+#include "store/Password.h"
 
 using namespace tx;
 using namespace tx::test;
@@ -19,7 +19,8 @@ namespace {
 
 std::string ResultsPage(const char* event, const char* session, const char* section, const char* date) {
   return fmt::format(
-      "<html>\n<body>\n<pre>\nEVENT&gt;{}|SESSION&gt;{}|SECTION&gt;{}|DATE&gt;{}|MP LIMITS&gt;none\n</pre>\n</body>\n</html>\n",
+      "<html>\n<body>\n<pre>\nEVENT&gt;{}|SESSION&gt;{}|SECTION&gt;{}|DATE&gt;{}|MP "
+      "LIMITS&gt;none\n</pre>\n</body>\n</html>\n",
       event, session, section, date);
 }
 

@@ -1,8 +1,8 @@
 #include "site/IndexWebsite.h"
 
-#include <deque>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <deque>
 #include <map>
 
 #include "IndexTestSupport.h"
@@ -87,12 +87,12 @@ struct SiteFixture : IndexFixture {
 }  // namespace
 
 TEST(IndexWebsite, PagesPdfsAndHandRecordsAcrossFolders) {
-  SiteFixture f(Tree{{"",
-                  {"results.htm", "20140105anlma.htm", "20140105anlma.pdf", "20140105anlma.pbn", "notes.txt",
-                   "2014/", "hands/"}},
-                 {"2014", {"01/", "20140112anla.HTML", "20140112ANLA.PDF", "20140112ANLA.pbn"}},
-                 {"2014/01", {"20140119anla.pdf", "20140119anla.htm", "broken.htm"}},
-                 {"hands", {"20140119anla.Dup", "20140112anla.lin"}}});
+  SiteFixture f(Tree{
+      {"",
+       {"results.htm", "20140105anlma.htm", "20140105anlma.pdf", "20140105anlma.pbn", "notes.txt", "2014/", "hands/"}},
+      {"2014", {"01/", "20140112anla.HTML", "20140112ANLA.PDF", "20140112ANLA.pbn"}},
+      {"2014/01", {"20140119anla.pdf", "20140119anla.htm", "broken.htm"}},
+      {"hands", {"20140119anla.Dup", "20140112anla.lin"}}});
   f.Sections = {{"20140105anlma.htm", "A"}, {"2014/20140112anla.HTML", "A"}, {"2014/01/20140119anla.htm", "B"}};
   ASSERT_TRUE(IndexWebsite(f.Ctx, f.ReadPage));
 

@@ -27,9 +27,11 @@ TEST(PhoneViewport, GoesIntoAHeadWithoutOne) {
       {"<html>\n<header>x</header>\n</html>", "<html>\n<header>x</header>\n</html>"},
       {"<p>no head at all</p>\n", "<p>no head at all</p>\n"},
       // A viewport of the club's own stays alone, in any letter case and quoting.
-      {"<head>\n<META NAME=viewport CONTENT=\"width=400\">\n</head>", "<head>\n<META NAME=viewport CONTENT=\"width=400\">\n</head>"},
+      {"<head>\n<META NAME=viewport CONTENT=\"width=400\">\n</head>",
+       "<head>\n<META NAME=viewport CONTENT=\"width=400\">\n</head>"},
       // A viewport outside the head does not count.
-      {"<head>\n</head>\n<body><meta name=\"viewport\" content=\"x\">", "<head>\n" + kMeta + "\n</head>\n<body><meta name=\"viewport\" content=\"x\">"},
+      {"<head>\n</head>\n<body><meta name=\"viewport\" content=\"x\">",
+       "<head>\n" + kMeta + "\n</head>\n<body><meta name=\"viewport\" content=\"x\">"},
   };
   for (const Row& r : rows) EXPECT_EQ(WithPhoneViewport(r.Template), r.Expected) << r.Template;
 }
@@ -37,7 +39,9 @@ TEST(PhoneViewport, GoesIntoAHeadWithoutOne) {
 TEST(PhoneViewport, IndexPagesGetItOnlyWithTheOption) {
   for (const bool on : {false, true}) {
     IndexFixture f;
-    f.Template = "<html>\r\n<head>\r\n<title>Results</title>\r\n</head>\r\n<body>\r\n<table>\r\n<!--tabulonix:index-->\r\n</table>\r\n</body>\r\n</html>\r\n";
+    f.Template =
+        "<html>\r\n<head>\r\n<title>Results</title>\r\n</head>\r\n<body>\r\n<table>\r\n<!--tabulonix:index-->\r\n</"
+        "table>\r\n</body>\r\n</html>\r\n";
     f.Setup.SetFlag(setupflag::AddPhoneViewport, on);
     f.Setup.SetFlag(setupflag::MultiPageIndex, true);
     ASSERT_EQ(CreateIndexPage(f.Ctx), 1);

@@ -57,8 +57,8 @@ TEST(PublishIndex, ChangedMonthsOnlyThenAllPages) {
 
   Uploads all;
   EXPECT_TRUE(PublishIndexCommand(f.Ctx, all.Fn()));
-  EXPECT_THAT(all.Names, ElementsAre("index.htm", "index201312.htm", "index201311.htm", "index201310.htm",
-                                     "indexByMonth.htm"));
+  EXPECT_THAT(all.Names,
+              ElementsAre("index.htm", "index201312.htm", "index201311.htm", "index201310.htm", "indexByMonth.htm"));
   EXPECT_EQ(f.Env.Status.BusyCount(), 0);
 }
 

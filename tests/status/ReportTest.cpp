@@ -13,9 +13,9 @@ TEST(Report, SystemErrorLogsOperationStatusAndErrorThenShowsTheText) {
   test::TestEnv env;
   env.Status.SendStatus("Creating results page");
   ReportSystemError(env.Svc, 112, "CScoreFile::CreateWebFiles: CFile::Write");
-  EXPECT_EQ(env.LogLines(), (Lines{"Operation=[CScoreFile::CreateWebFiles: CFile::Write]",
-                                   "LastStatus=[Creating results page]",
-                                   "Error(112)=[There is not enough space on the disk.]"}));
+  EXPECT_EQ(env.LogLines(),
+            (Lines{"Operation=[CScoreFile::CreateWebFiles: CFile::Write]", "LastStatus=[Creating results page]",
+                   "Error(112)=[There is not enough space on the disk.]"}));
   ASSERT_EQ(env.Ui.BoxCount(), 1u);
   EXPECT_EQ(env.Ui.LastBox().Text, "There is not enough space on the disk.");
   EXPECT_EQ(env.Ui.LastBox().Icon, MbIcon::Error);
@@ -33,9 +33,9 @@ TEST(Report, ExceptionLogsThenShowsItsOwnMessage) {
   env.Status.SendStatus("Reading score file");
   MbAnswer a = ReportException(env.Svc, CFileException(2, "/scores/a.txt"), "CScoreFile::Open: CStdioFile::Open");
   EXPECT_EQ(a, MbAnswer::Ok);
-  EXPECT_EQ(env.LogLines(), (Lines{"Operation=[CScoreFile::Open: CStdioFile::Open]", "LastStatus=[Reading score file]",
-                                   "Exception(CFileException,2)=[/scores/a.txt",
-                                   "The system cannot find the file specified.]"}));
+  EXPECT_EQ(env.LogLines(),
+            (Lines{"Operation=[CScoreFile::Open: CStdioFile::Open]", "LastStatus=[Reading score file]",
+                   "Exception(CFileException,2)=[/scores/a.txt", "The system cannot find the file specified.]"}));
   EXPECT_EQ(env.Ui.LastBox().Text, "/scores/a.txt\nThe system cannot find the file specified.");
   EXPECT_EQ(env.Ui.LastBox().Buttons, MbButtons::Ok);
 }
@@ -48,15 +48,16 @@ TEST(Report, ShowMessageLogsTheBoxAndReturnsTheAnswer) {
   // Without a queued answer the default button answers.
   EXPECT_EQ(ShowMessage(env.Svc, "Go on?", MbIcon::Question, MbButtons::YesNoCancel, 2), MbAnswer::Cancel);
   EXPECT_EQ(ShowMessage(env.Svc, "Done.", MbIcon::Information), MbAnswer::Ok);
-  EXPECT_EQ(env.LogLines(), (Lines{"Message Box=", "|Post it again?", "|It was posted before.", "Message Box=",
-                                   "|Go on?", "Message Box=", "|Done."}));
+  EXPECT_EQ(env.LogLines(), (Lines{"Message Box=", "|Post it again?", "|It was posted before.",
+                                   "Message Box=", "|Go on?", "Message Box=", "|Done."}));
   ASSERT_EQ(env.Ui.BoxCount(), 3u);
   EXPECT_EQ(env.Ui.Boxes()[0].DefaultButton, 1);
   EXPECT_EQ(env.Ui.Boxes()[0].Icon, MbIcon::Question);
 }
 
 TEST(Report, ButtonAnswersFollowTheBoxKind) {
-  EXPECT_EQ(ButtonAnswers(MbButtons::YesNoCancel), (std::vector<MbAnswer>{MbAnswer::Yes, MbAnswer::No, MbAnswer::Cancel}));
+  EXPECT_EQ(ButtonAnswers(MbButtons::YesNoCancel),
+            (std::vector<MbAnswer>{MbAnswer::Yes, MbAnswer::No, MbAnswer::Cancel}));
   EXPECT_EQ(DefaultAnswer(MbButtons::RetryCancel, 1), MbAnswer::Cancel);
   EXPECT_EQ(DefaultAnswer(MbButtons::OkCancel, 5), MbAnswer::Ok);  // out of range: the first
   CRecordingUi ui;

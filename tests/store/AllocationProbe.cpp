@@ -11,8 +11,7 @@ std::atomic<size_t> g_largest{0};
 void* Allocate(size_t n) {
   if (g_probing.load(std::memory_order_relaxed)) {
     size_t prev = g_largest.load(std::memory_order_relaxed);
-    while (n > prev && !g_largest.compare_exchange_weak(prev, n)) {
-    }
+    while (n > prev && !g_largest.compare_exchange_weak(prev, n)) {}
   }
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();

@@ -110,10 +110,9 @@ TEST(Archive, ReadsOlderEightBitTexts) {
 }
 
 TEST(Archive, WideTextWithU64LengthAboveLimitIsGenericError) {
-  Bytes bytes = {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                 0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00};
-  EXPECT_EQ(CauseOf([&] { Load(bytes, [](CArchive& ar) { return ar.ReadText(); }); }),
-            CArchiveException::Generic);
+  Bytes bytes = {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                 0xFF, 0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00};
+  EXPECT_EQ(CauseOf([&] { Load(bytes, [](CArchive& ar) { return ar.ReadText(); }); }), CArchiveException::Generic);
 }
 
 TEST(Archive, NumbersCountsAndTimes) {
@@ -128,10 +127,10 @@ TEST(Archive, NumbersCountsAndTimes) {
     ar.WriteTime(0);
     ar.WriteTime(-2);
   });
-  Bytes expected = {0x12, 0x56, 0x34, 0xDE, 0xBC, 0x9A, 0x78, 0x08, 0x07, 0x06, 0x05, 0x04,
-                    0x03, 0x02, 0x01, 0x00, 0x00, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00,
-                    0x00, 0x0A, 0x00, 0x00, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0x0A, 0x00, 0x00,
-                    0x80, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  Bytes expected = {0x12, 0x56, 0x34, 0xDE, 0xBC, 0x9A, 0x78, 0x08, 0x07, 0x06, 0x05, 0x04, 0x03,
+                    0x02, 0x01, 0x00, 0x00, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x0A,
+                    0x00, 0x00, 0x80, 0,    0,    0,    0,    0,    0,    0,    0,    0x0A, 0x00,
+                    0x00, 0x80, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   EXPECT_EQ(bytes, expected);
   Load(bytes, [](CArchive& ar) {
     EXPECT_EQ(ar.ReadU8(), 0x12);
@@ -150,8 +149,7 @@ TEST(Archive, NumbersCountsAndTimes) {
 TEST(Archive, OlderTimesWithoutMarkerAreSignExtended) {
   EXPECT_EQ(Load({0, 0, 0, 0}, [](CArchive& ar) { return ar.ReadTime(); }), 0);
   EXPECT_EQ(Load({0xFF, 0xFF, 0xFF, 0xFF}, [](CArchive& ar) { return ar.ReadTime(); }), -1);
-  EXPECT_EQ(Load({0x80, 0x2E, 0xC9, 0x52}, [](CArchive& ar) { return ar.ReadTime(); }),
-            1388916352);
+  EXPECT_EQ(Load({0x80, 0x2E, 0xC9, 0x52}, [](CArchive& ar) { return ar.ReadTime(); }), 1388916352);
 }
 
 TEST(Archive, EveryTruncatedPrimitiveIsEndOfFile) {
@@ -167,8 +165,7 @@ TEST(Archive, EveryTruncatedPrimitiveIsEndOfFile) {
       {"time", [](CArchive& ar) { ar.WriteTime(7); }, [](CArchive& ar) { ar.ReadTime(); }},
       {"long count", [](CArchive& ar) { ar.WriteCount(70000); }, [](CArchive& ar) { ar.ReadCount(); }},
       {"short text", [](CArchive& ar) { ar.WriteText("abc"); }, [](CArchive& ar) { ar.ReadText(); }},
-      {"300-unit text", [](CArchive& ar) { ar.WriteText(std::string(300, 'q')); },
-       [](CArchive& ar) { ar.ReadText(); }},
+      {"300-unit text", [](CArchive& ar) { ar.WriteText(std::string(300, 'q')); }, [](CArchive& ar) { ar.ReadText(); }},
       {"65534-unit text", [](CArchive& ar) { ar.WriteText(std::string(65534, 'q')); },
        [](CArchive& ar) { ar.ReadText(); }},
       {"block", [](CArchive& ar) { ar.Write("12345", 5); }, [](CArchive& ar) { ar.ReadBlock(5); }},
@@ -280,8 +277,7 @@ TEST(Archive, AbandonedArchiveWritesNothingMore) {
 class ArchiveFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("tx_archive_" + std::to_string(std::random_device{}()));
+    dir_ = std::filesystem::temp_directory_path() / ("tx_archive_" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }

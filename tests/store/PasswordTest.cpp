@@ -1,11 +1,11 @@
-#include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <filesystem>
 
 #include "TestEnv.h"
+#include "platform/DataProtection.h"
 #include "platform/Folders.h"
 #include "store/Blowfish.h"
-#include "platform/DataProtection.h"
 #include "store/Password.h"
 
 namespace fs = std::filesystem;
@@ -129,7 +129,9 @@ class MachineSchemeTest : public testing::Test {
 };
 
 TEST_F(MachineSchemeTest, RoundTripAndSecretFile) {
-  for (std::string text : {"s3cret&=pw", "", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC"}) {
+  for (std::string text : {"s3cret&=pw", "",
+                           "Gr\xC3\xBC\xC3\x9F"
+                           "e \xE2\x82\xAC"}) {
     auto block = Protect(text);
     EXPECT_FALSE(block.empty());
     std::string plain = "x";
@@ -139,8 +141,7 @@ TEST_F(MachineSchemeTest, RoundTripAndSecretFile) {
   fs::path secret = GetCommonProgramFolder(false) / "MachineSecret.bin";
   ASSERT_TRUE(fs::exists(secret));
   EXPECT_EQ(fs::file_size(secret), 32u);
-  EXPECT_EQ(fs::status(secret).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(secret).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(MachineSchemeTest, EightBitContentReadAsAnsi) {

@@ -7,9 +7,9 @@
 #include "platform/Errors.h"
 
 namespace fs = std::filesystem;
+using ::testing::Contains;
 using tx::test::ScopedEnv;
 using tx::test::TestEnv;
-using ::testing::Contains;
 
 namespace {
 

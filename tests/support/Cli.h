@@ -16,15 +16,15 @@
 namespace tx::test {
 
 struct CliResult {
-  int Status = -1;   // exit status; 128 + signal number when killed by a signal
-  std::string Out;   // standard output
-  std::string Err;   // standard error
+  int Status = -1;  // exit status; 128 + signal number when killed by a signal
+  std::string Out;  // standard output
+  std::string Err;  // standard error
   bool TimedOut = false;
 };
 
 struct CliOptions {
-  std::string Stdin{};                   // bytes fed to standard input (then end of input)
-  std::filesystem::path WorkDir{};       // current folder; empty: the test's own
+  std::string Stdin{};              // bytes fed to standard input (then end of input)
+  std::filesystem::path WorkDir{};  // current folder; empty: the test's own
   std::chrono::milliseconds Timeout{60000};
   std::vector<std::pair<std::string, std::string>> Env{};  // extra environment, on top of ours
 };

@@ -101,17 +101,17 @@ ClubSite::ClubSite(ClubSiteOptions options) {
       ftpHost = ftp_->HostPort();
       fields.push_back("FtpUser=club");
     }
-    fields.insert(fields.end(), {
-                                    "WebsiteUrl=" + http_->Url(webRoot.empty() ? "" : "/" + webRoot),
-                                    "WebsiteScoreFileDirectory=results",
-                                    "ScoreFileTemplateFilename=template.htm",
-                                    "IndexTemplateFilename=index-template.htm",
-                                    "IndexFilename=index.htm",
-                                    "DaysToIndex=3650",
-                                    "FtpServer=" + ftpHost,
-                                    std::string("UploadToSubdirectories=") +
-                                        (options.uploadToSubdirectories ? "1" : "0"),
-                                });
+    fields.insert(fields.end(),
+                  {
+                      "WebsiteUrl=" + http_->Url(webRoot.empty() ? "" : "/" + webRoot),
+                      "WebsiteScoreFileDirectory=results",
+                      "ScoreFileTemplateFilename=template.htm",
+                      "IndexTemplateFilename=index-template.htm",
+                      "IndexFilename=index.htm",
+                      "DaysToIndex=3650",
+                      "FtpServer=" + ftpHost,
+                      std::string("UploadToSubdirectories=") + (options.uploadToSubdirectories ? "1" : "0"),
+                  });
   }
   fields.insert(fields.end(), options.setup.begin(), options.setup.end());
   SetSetup(fields);
@@ -157,7 +157,9 @@ std::vector<fs::path> ClubSite::AddGames(const std::string& first, const std::st
 
 void ClubSite::Touch(const fs::path& file, int secondsAgo) {
   const time_t when = std::time(nullptr) - secondsAgo;
-  struct utimbuf times{when, when};
+  struct utimbuf times {
+    when, when
+  };
   if (utime(file.c_str(), &times) != 0) throw std::runtime_error("cannot touch " + file.string());
 }
 

@@ -105,8 +105,7 @@ const char* TlsArg(Tls tls) {
 bool Exited(pid_t pid) {
   siginfo_t info{};
   // WNOWAIT leaves the zombie, which keeps the process group id from being reused.
-  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         info.si_pid == pid;
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
 }
 
 }  // namespace
@@ -132,12 +131,10 @@ ServerDir::~ServerDir() {
 
 // ---- ServerProcess
 
-void ServerProcess::Start(const std::string& script, const std::vector<std::string>& args,
-                          const fs::path& workDir) {
+void ServerProcess::Start(const std::string& script, const std::vector<std::string>& args, const fs::path& workDir) {
   errFile_ = workDir / (script + ".err");
-  std::vector<std::string> argv = {kPython, "-B", (ScriptDir() / script).string(),
-                                   "--work", workDir.string(),
-                                   "--parent-pid", std::to_string(getpid())};
+  std::vector<std::string> argv = {kPython,          "-B",           (ScriptDir() / script).string(), "--work",
+                                   workDir.string(), "--parent-pid", std::to_string(getpid())};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargv;
   for (auto& a : argv) cargv.push_back(a.data());
@@ -149,8 +146,7 @@ void ServerProcess::Start(const std::string& script, const std::vector<std::stri
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t none, defaults;
@@ -160,8 +156,7 @@ void ServerProcess::Start(const std::string& script, const std::vector<std::stri
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                      POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   auto started = std::chrono::steady_clock::now();
   pid_t pid = -1;
   int rc = posix_spawn(&pid, kPython, &actions, &attr, cargv.data(), environ);
@@ -178,8 +173,7 @@ void ServerProcess::Start(const std::string& script, const std::vector<std::stri
   auto deadline = started + kReadyTimeout;
   bool ready = false;
   while (!ready) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left <= 0ms) break;
     pollfd p{fds[0], POLLIN, 0};
     int n = poll(&p, 1, static_cast<int>(left.count()));
@@ -196,12 +190,10 @@ void ServerProcess::Start(const std::string& script, const std::vector<std::stri
   close(fds[0]);
   if (!ready) {
     Stop();
-    throw std::runtime_error(script + " did not get ready within " +
-                             std::to_string(kReadyTimeout.count()) + " s: " + out +
-                             ReadFile(errFile_));
+    throw std::runtime_error(script + " did not get ready within " + std::to_string(kReadyTimeout.count()) +
+                             " s: " + out + ReadFile(errFile_));
   }
-  startup_ = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - started);
+  startup_ = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   std::istringstream line(out.substr(out.find("READY ") + 6));
   for (std::string field; line >> field;) {
     auto eq = field.find('=');
@@ -220,8 +212,7 @@ void ServerProcess::Stop() {
     std::this_thread::sleep_for(5ms);
   }
   kill(-pid_, SIGKILL);
-  while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
   pid_ = -1;
 }
 
@@ -245,12 +236,11 @@ std::string ServerProcess::ErrorOutput() const { return ReadFile(errFile_); }
 namespace {
 
 void WriteFtpControl(const fs::path& workDir, const FtpFaults& faults) {
-  std::string json = "{\"refuse\": " + JsonList(faults.refuse) +
-                     ", \"drop_stor_after\": " + std::to_string(faults.dropStorAfter) +
-                     ", \"delay_ms\": " + std::to_string(faults.delayMs) +
-                     ", \"stor_rate\": " + std::to_string(faults.storRate) +
-                     ", \"extra_listing\": " + JsonList(faults.extraListing) +
-                     ", \"no_rename_over\": " + (faults.noRenameOver ? "true" : "false") + "}\n";
+  std::string json =
+      "{\"refuse\": " + JsonList(faults.refuse) + ", \"drop_stor_after\": " + std::to_string(faults.dropStorAfter) +
+      ", \"delay_ms\": " + std::to_string(faults.delayMs) + ", \"stor_rate\": " + std::to_string(faults.storRate) +
+      ", \"extra_listing\": " + JsonList(faults.extraListing) +
+      ", \"no_rename_over\": " + (faults.noRenameOver ? "true" : "false") + "}\n";
   WriteFileAtomic(workDir / "control.json", json);
 }
 
@@ -258,9 +248,8 @@ void WriteFtpControl(const fs::path& workDir, const FtpFaults& faults) {
 
 FtpServer::FtpServer(Options options) : dir_("tx-ftpd-"), root_(RootOrDefault(options.root, dir_)) {
   WriteFtpControl(dir_.Path(), options.faults);
-  std::vector<std::string> args = {"--root", root_.string(), "--user", options.user,
-                                   "--password", options.password,
-                                   "--max-seconds", std::to_string(options.maxSeconds)};
+  std::vector<std::string> args = {"--root",     root_.string(),   "--user",        options.user,
+                                   "--password", options.password, "--max-seconds", std::to_string(options.maxSeconds)};
   if (options.anonymous) args.push_back("--anonymous");
   if (options.anonymousWrite) args.push_back("--anonymous-write");
   process_.Start("ftpd.py", args, dir_.Path());
@@ -269,9 +258,7 @@ FtpServer::FtpServer(Options options) : dir_("tx-ftpd-"), root_(RootOrDefault(op
 
 std::string FtpServer::HostPort() const { return "127.0.0.1:" + std::to_string(port_); }
 
-std::string FtpServer::Url(std::string_view path) const {
-  return "ftp://" + HostPort() + std::string(path);
-}
+std::string FtpServer::Url(std::string_view path) const { return "ftp://" + HostPort() + std::string(path); }
 
 std::string WithoutRunMark(const std::string& command) {
   static const std::regex mark("\\.[0-9a-f]{8}(\\.tabulonix-part)");
@@ -327,9 +314,9 @@ std::string VsftpdServer::Unavailable() {
 VsftpdServer::VsftpdServer(Options options)
     : dir_("tx-vsftpd-"), root_(RootOrDefault(options.root, dir_)), uploadDir_(options.uploadDir) {
   if (auto why = Unavailable(); !why.empty()) throw std::runtime_error(why);
-  std::vector<std::string> args = {"--root", root_.string(), "--upload-dir", options.uploadDir,
-                                   "--password", options.password, "--tls", TlsArg(options.tls),
-                                   "--max-seconds", std::to_string(options.maxSeconds)};
+  std::vector<std::string> args = {
+      "--root",         root_.string(), "--upload-dir",      options.uploadDir, "--password",
+      options.password, "--tls",        TlsArg(options.tls), "--max-seconds",   std::to_string(options.maxSeconds)};
   if (options.requireTls) args.push_back("--require-tls");
   process_.Start("vsftpd.py", args, dir_.Path());
   port_ = std::stoi(process_.Ready("port"));
@@ -337,9 +324,7 @@ VsftpdServer::VsftpdServer(Options options)
 
 std::string VsftpdServer::HostPort() const { return "127.0.0.1:" + std::to_string(port_); }
 
-std::string VsftpdServer::Url(std::string_view path) const {
-  return "ftp://" + HostPort() + std::string(path);
-}
+std::string VsftpdServer::Url(std::string_view path) const { return "ftp://" + HostPort() + std::string(path); }
 
 fs::path VsftpdServer::CaFile() const { return dir_.Path() / "certs" / "ca.pem"; }
 
@@ -361,8 +346,7 @@ void VsftpdServer::RenewCertificate() {
     if (!process_.Running()) break;
     std::this_thread::sleep_for(10ms);
   }
-  throw std::runtime_error("vsftpd did not restart with a new certificate: " +
-                           process_.ErrorOutput());
+  throw std::runtime_error("vsftpd did not restart with a new certificate: " + process_.ErrorOutput());
 }
 
 void VsftpdServer::AllowWrites() const {
@@ -415,10 +399,10 @@ std::optional<std::string> FormPost::Header(std::string_view name) const {
 HttpServer::HttpServer(Options options)
     : dir_("tx-httpd-"), root_(RootOrDefault(options.root, dir_)), options_(std::move(options)) {
   WriteControl();
-  process_.Start("httpd.py",
-                 {"--root", root_.string(), "--tls", TlsArg(options_.tls), "--max-seconds",
-                  std::to_string(options_.maxSeconds)},
-                 dir_.Path());
+  process_.Start(
+      "httpd.py",
+      {"--root", root_.string(), "--tls", TlsArg(options_.tls), "--max-seconds", std::to_string(options_.maxSeconds)},
+      dir_.Path());
   port_ = std::stoi(process_.Ready("port"));
 }
 
@@ -477,8 +461,8 @@ void HttpServer::WriteControl() {
   auto reply = [this](const HttpReply& r) {
     fs::path body = dir_.Path() / ("reply-" + std::to_string(++replyFiles_) + ".bin");
     WriteFileAtomic(body, r.body);
-    std::string json = "{\"status\": " + std::to_string(r.status) + ", \"body_file\": " +
-                       Json(body.string()) + ", \"headers\": [";
+    std::string json =
+        "{\"status\": " + std::to_string(r.status) + ", \"body_file\": " + Json(body.string()) + ", \"headers\": [";
     for (size_t i = 0; i < r.headers.size(); ++i) {
       json += (i ? ", [" : "[") + Json(r.headers[i].first) + ", " + Json(r.headers[i].second) + "]";
     }
@@ -530,8 +514,6 @@ std::vector<FormPost> HttpServer::FormPosts() const {
   return posts;
 }
 
-std::vector<std::string> HttpServer::RequestLog() const {
-  return ReadLines(dir_.Path() / "requests.log");
-}
+std::vector<std::string> HttpServer::RequestLog() const { return ReadLines(dir_.Path() / "requests.log"); }
 
 }  // namespace tx::test

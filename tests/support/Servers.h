@@ -49,8 +49,7 @@ class ServerProcess {
   ServerProcess& operator=(const ServerProcess&) = delete;
 
   // Runs tests/servers/SCRIPT with --work, --parent-pid and ARGS; returns once it is ready.
-  void Start(const std::string& script, const std::vector<std::string>& args,
-             const std::filesystem::path& workDir);
+  void Start(const std::string& script, const std::vector<std::string>& args, const std::filesystem::path& workDir);
   void Stop();
   bool Running();
   pid_t Pid() const { return pid_; }
@@ -74,20 +73,20 @@ enum class Tls { None, TrustedCa, SelfSigned };
 
 struct FtpFaults {
   std::vector<std::string> refuse{};  // "STOR page.htm", "MKD *", "DELE": answered with 550
-  long long dropStorAfter = -1;     // after this many bytes of an upload both connections close
-  int delayMs = 0;                  // before every reply, the greeting included
-  long long storRate = 0;           // uploads taken at this many bytes per second; 0: no limit
+  long long dropStorAfter = -1;       // after this many bytes of an upload both connections close
+  int delayMs = 0;                    // before every reply, the greeting included
+  long long storRate = 0;             // uploads taken at this many bytes per second; 0: no limit
   // Names added to every LIST reply as a hostile server would list them ("/" at the end: a
   // folder); nothing is made for them.
   std::vector<std::string> extraListing{};
-  bool noRenameOver = false;        // RNTO onto an existing file answered with 550
+  bool noRenameOver = false;  // RNTO onto an existing file answered with 550
 };
 
 struct FtpServerOptions {
   std::filesystem::path root{};  // served as "/"; empty: a fresh folder in WorkDir()
   std::string user = "club";
   std::string password = "secret";
-  bool anonymous = false;       // also accept anonymous logins (read-only unless below)
+  bool anonymous = false;  // also accept anonymous logins (read-only unless below)
   bool anonymousWrite = false;
   FtpFaults faults{};
   int maxSeconds = 120;
@@ -138,10 +137,10 @@ class FtpServer {
 // password is refused with 530. The login folder "/" is read-only (vsftpd's rule for an
 // anonymous chroot); uploads go to uploadDir and below. Needs root: see Unavailable().
 struct VsftpdServerOptions {
-  std::filesystem::path root{};        // empty: a fresh folder in WorkDir()
-  std::string uploadDir = "pub";     // made when missing; empty for none
+  std::filesystem::path root{};   // empty: a fresh folder in WorkDir()
+  std::string uploadDir = "pub";  // made when missing; empty for none
   std::string password = "secret";
-  Tls tls = Tls::None;               // explicit FTPS (AUTH TLS), optional unless requireTls
+  Tls tls = Tls::None;  // explicit FTPS (AUTH TLS), optional unless requireTls
   bool requireTls = false;
   int maxSeconds = 120;
 };
@@ -203,7 +202,7 @@ struct HttpReply {
 struct HttpServerOptions {
   std::filesystem::path root{};  // pages served for GET and HEAD; empty: a fresh folder
   BodyEnd bodyEnd = BodyEnd::Length;
-  int slowBytes = 0;  // bodies go out in pieces of this size ...
+  int slowBytes = 0;       // bodies go out in pieces of this size ...
   int slowIntervalMs = 0;  // ... with this pause after each
   int delayMs = 0;         // before every answer
   Expect100 expect100 = Expect100::Answer;
@@ -217,7 +216,7 @@ struct FormPost {
   std::string target;  // path and query as sent
   std::string version;
   HeaderList headers{};
-  std::string body{};  // bytes exactly as received (a chunked body decoded)
+  std::string body{};                                              // bytes exactly as received (a chunked body decoded)
   std::optional<std::string> Header(std::string_view name) const;  // any case
 };
 

@@ -97,8 +97,8 @@ std::vector<std::string> TestEnv::LogLines() const {
 
 std::string TestEnv::StripDate(const std::string& line) {
   // "[%c]" of the "C" locale: "[Www Mmm dd hh:mm:ss yyyy]", 26 characters.
-  if (line.size() >= 26 && line[0] == '[' && line[25] == ']' && line[4] == ' ' && line[8] == ' ' &&
-      line[14] == ':' && line[17] == ':')
+  if (line.size() >= 26 && line[0] == '[' && line[25] == ']' && line[4] == ' ' && line[8] == ' ' && line[14] == ':' &&
+      line[17] == ':')
     return line.substr(26);
   return line;
 }

@@ -1,16 +1,16 @@
 #include "apps/cli/TermCommands.h"
 
+#include <fmt/printf.h>
 #include <cstdio>
 #include <filesystem>
-#include <fmt/printf.h>
 #include <system_error>
 
+#include "dialogs/SetupModel.h"
 #include "documents/SetupDocument.h"
 #include "platform/Errors.h"
 #include "platform/LocalTime.h"
 #include "platform/Terminal.h"
 #include "store/Password.h"
-#include "dialogs/SetupModel.h"
 
 namespace tx::term {
 
@@ -26,8 +26,9 @@ int RunPost(const SessionOptions& options, const Args& files, bool repost) {
     const auto st = std::filesystem::status(f, ec);
     if (!std::filesystem::is_regular_file(st)) {
       std::fprintf(stderr, "error: %s: %s\n", f.c_str(),
-                   std::filesystem::is_directory(st) ? "a folder, not a score file"
-                                                     : GetErrorText(ec ? ErrorFromErrno(ec.value()) : err::FileNotFound).c_str());
+                   std::filesystem::is_directory(st)
+                       ? "a folder, not a score file"
+                       : GetErrorText(ec ? ErrorFromErrno(ec.value()) : err::FileNotFound).c_str());
       return ExitFailed;
     }
   }
@@ -45,8 +46,9 @@ int RunPost(const SessionOptions& options, const Args& files, bool repost) {
            run.IndexStatus == 2 || !run.HistorySaved)
     status = ExitFailed;
   if (!run.HistorySaved)
-    std::fprintf(stderr, "tabulonix-cli: the upload history could not be saved; "
-                         "the files posted in this run are not on record\n");
+    std::fprintf(stderr,
+                 "tabulonix-cli: the upload history could not be saved; "
+                 "the files posted in this run are not on record\n");
   return CTermSession::Finish(status);
 }
 
@@ -179,8 +181,7 @@ int RunIndexCommand(const SessionOptions& options, const std::string& command, c
     // every page.
     ok = app.CreateIndex() && app.PublishIndex(true);
   // Where the desktop program would show the index, the terminal names it.
-  if (ok && command != "index-website" && !session.LastPage().empty())
-    std::printf("%s\n", session.LastPage().c_str());
+  if (ok && command != "index-website" && !session.LastPage().empty()) std::printf("%s\n", session.LastPage().c_str());
   return CTermSession::Finish(ok ? ExitOk : ExitFailed);
 }
 

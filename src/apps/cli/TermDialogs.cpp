@@ -1,18 +1,18 @@
 // The dialogs that need more than one answer, on the terminal: Confirm Posting, Identify Score
 // File and the wireless database question. Without a terminal they give the dialogs' own
 // non-interactive answers.
+#include <fmt/format.h>
 #include <cstdio>
 #include <cstdlib>
-#include <fmt/format.h>
 #include <sstream>
 
-#include "platform/LocalTime.h"
-#include "scorefile/IdentifyValues.h"
-#include "records/ScoreFile.h"
-#include "scorefile/WirelessDialog.h"
+#include "apps/cli/TermUi.h"
 #include "dialogs/ConfirmModel.h"
 #include "dialogs/IdentifyModel.h"
-#include "apps/cli/TermUi.h"
+#include "platform/LocalTime.h"
+#include "records/ScoreFile.h"
+#include "scorefile/IdentifyValues.h"
+#include "scorefile/WirelessDialog.h"
 
 namespace tx::term {
 
@@ -56,8 +56,7 @@ ConfirmAnswer CTermUi::ConfirmPosting(CConfirmModel& model) {
   const bool handRecords = model.Mode() == ConfirmMode::ConfirmPosting;
   for (;;) {
     PrintConfirmRows(model);
-    std::fprintf(stderr,
-                 "Type row numbers to check or uncheck them, 'all', 'none'%s, then 'ok' or 'cancel'.\n",
+    std::fprintf(stderr, "Type row numbers to check or uncheck them, 'all', 'none'%s, then 'ok' or 'cancel'.\n",
                  handRecords ? ", 'hand ROW...' to choose hand records, 'clear ROW...' to clear them" : "");
     std::string line;
     if (!Prompt(model.IsOkEnabled() ? "[ok]> " : "> ", line)) {

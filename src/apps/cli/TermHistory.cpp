@@ -1,17 +1,17 @@
 // The upload history commands: list, add by hand, remove, erase.
+#include <fmt/format.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <fmt/format.h>
 
-#include "records/ScoreFile.h"
-#include "platform/AsciiText.h"
-#include "platform/Profile.h"
+#include "apps/cli/TermCommands.h"
 #include "dialogs/ConfirmModel.h"
 #include "dialogs/HistoryModel.h"
-#include "apps/cli/TermCommands.h"
+#include "platform/AsciiText.h"
+#include "platform/Profile.h"
+#include "records/ScoreFile.h"
 #include "records/UploadHistory.h"
 
 namespace tx::term {
@@ -227,8 +227,7 @@ int AddToHistory(const SessionOptions& options, const Args& args) {
   });
   if (result == ViewHistoryResult::Committed)
     for (const std::string& path : addedPaths) std::printf("Added: %s\n", path.c_str());
-  if (result == ViewHistoryResult::SaveFailed)
-    ReportHistoryNotSaved();
+  if (result == ViewHistoryResult::SaveFailed) ReportHistoryNotSaved();
   for (const std::string& f : missing)
     std::fprintf(stderr, "error: %s is not a new score file of the score file directory\n", f.c_str());
   // Nothing new to add was asked for and cannot be done: that is a failure too.
@@ -282,8 +281,7 @@ int RemoveFromHistory(const SessionOptions& options, Args args) {
 
 int RunHistory(const SessionOptions& options, const Args& args) {
   if (!args.empty() && args.front() == "add") return AddToHistory(options, Args(args.begin() + 1, args.end()));
-  if (!args.empty() && args.front() == "remove")
-    return RemoveFromHistory(options, Args(args.begin() + 1, args.end()));
+  if (!args.empty() && args.front() == "remove") return RemoveFromHistory(options, Args(args.begin() + 1, args.end()));
   return ListHistory(options, args);
 }
 

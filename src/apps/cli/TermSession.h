@@ -5,12 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "application/TabulonixApp.h"
+#include "apps/cli/TermUi.h"
 #include "log/Logfile.h"
 #include "platform/Profile.h"
-#include "application/TabulonixApp.h"
 #include "status/Services.h"
 #include "status/StatusChannel.h"
-#include "apps/cli/TermUi.h"
 
 namespace tx::term {
 
@@ -19,7 +19,7 @@ enum ExitStatus : int { ExitOk = 0, ExitFailed = 1, ExitCanceled = 2, ExitUsage 
 
 struct SessionOptions {
   std::optional<std::filesystem::path> SetupFile;  // --setup
-  bool CreateSetupFile = false;  // a missing --setup file is made by the first save (setup set)
+  bool CreateSetupFile = false;                    // a missing --setup file is made by the first save (setup set)
   TermOptions Term;
 };
 

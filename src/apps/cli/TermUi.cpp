@@ -73,7 +73,8 @@ std::optional<MbAnswer> CTermUi::OptionAnswer(const std::string& text) const {
     return options_.Convert ? MbAnswer::Ok : (interactive_ ? std::optional<MbAnswer>() : MbAnswer::Cancel);
   if (StartsWith(text, "Are you sure you want to erase the Upload History?"))
     return options_.EraseHistory ? MbAnswer::Ok : (interactive_ ? std::optional<MbAnswer>() : MbAnswer::Cancel);
-  if (StartsWith(text, "The page ") && text.find(" already holds the results of another score file.") != std::string::npos)
+  if (StartsWith(text, "The page ") &&
+      text.find(" already holds the results of another score file.") != std::string::npos)
     return options_.ReplacePages ? MbAnswer::Yes : (interactive_ ? std::optional<MbAnswer>() : MbAnswer::No);
   return std::nullopt;
 }
@@ -155,7 +156,7 @@ FileDialogResult CTermUi::AskOpenFiles(const FileDialogRequest& request) {
   for (;;) {
     std::string line;
     const char* prompt = request.MultiSelect && !result.Paths.empty() ? "Another file (empty input ends): "
-                                                                       : "File (empty input cancels): ";
+                                                                      : "File (empty input cancels): ";
     if (!Prompt(prompt, line) || line.empty()) break;
     std::filesystem::path p(line);
     if (p.is_relative() && !request.InitialFolder.empty() && !std::filesystem::exists(p, ec))

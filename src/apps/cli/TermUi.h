@@ -20,11 +20,11 @@ namespace tx::term {
 struct TermOptions {
   // The post-anyway answer given without asking; unset: ask, or No when nobody can be asked.
   std::optional<PostAnywayAnswer> PostAnyway;
-  bool Convert = false;      // agree to convert an older setup document
-  bool Import = false;       // agree to import the previous version's setup
-  bool Interactive = false;  // read answers from standard input even when it is no terminal
-  bool EraseHistory = false; // agree to erase the upload history
-  bool ReplacePages = false; // replace a page that holds another score file's results
+  bool Convert = false;       // agree to convert an older setup document
+  bool Import = false;        // agree to import the previous version's setup
+  bool Interactive = false;   // read answers from standard input even when it is no terminal
+  bool EraseHistory = false;  // agree to erase the upload history
+  bool ReplacePages = false;  // replace a page that holds another score file's results
   // Trust a server certificate that did not verify: any one shown, or only the one with this
   // fingerprint when set.
   bool TrustCertificate = false;

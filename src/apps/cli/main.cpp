@@ -6,9 +6,9 @@
 
 #include <fmt/printf.h>
 
+#include "apps/cli/TermCommands.h"
 #include "platform/Errors.h"
 #include "platform/Version.h"
-#include "apps/cli/TermCommands.h"
 
 namespace {
 
@@ -89,11 +89,16 @@ int main(int argc, char** argv) {
     } else if (TakeValue(arg, "--setup", value)) {
       options.SetupFile = value;
     } else if (TakeValue(arg, "--post-anyway", value)) {
-      if (value == "yes") options.Term.PostAnyway = tx::PostAnywayAnswer::Yes;
-      else if (value == "all") options.Term.PostAnyway = tx::PostAnywayAnswer::YesToAll;
-      else if (value == "no") options.Term.PostAnyway = tx::PostAnywayAnswer::No;
-      else if (value == "cancel") options.Term.PostAnyway = tx::PostAnywayAnswer::Cancel;
-      else return UsageError("--post-anyway takes yes, all, no or cancel");
+      if (value == "yes")
+        options.Term.PostAnyway = tx::PostAnywayAnswer::Yes;
+      else if (value == "all")
+        options.Term.PostAnyway = tx::PostAnywayAnswer::YesToAll;
+      else if (value == "no")
+        options.Term.PostAnyway = tx::PostAnywayAnswer::No;
+      else if (value == "cancel")
+        options.Term.PostAnyway = tx::PostAnywayAnswer::Cancel;
+      else
+        return UsageError("--post-anyway takes yes, all, no or cancel");
     } else if (arg == "--convert") {
       options.Term.Convert = true;
     } else if (arg == "--import") {

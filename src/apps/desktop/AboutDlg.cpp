@@ -8,9 +8,9 @@
 
 #include <fmt/printf.h>
 
-#include "platform/Version.h"
 #include "apps/desktop/Ids.h"
 #include "apps/desktop/WxText.h"
+#include "platform/Version.h"
 
 namespace tx::wxui {
 
@@ -18,8 +18,7 @@ std::string AboutVersionText() {
   return fmt::sprintf("Tabulonix Version %s", FormatProductVersion(OwnProductVersion()));
 }
 
-CAboutDlg::CAboutDlg(wxWindow* parent, const std::string& legalNotice)
-    : wxDialog(parent, wxID_ANY, "About Tabulonix") {
+CAboutDlg::CAboutDlg(wxWindow* parent, const std::string& legalNotice) : wxDialog(parent, wxID_ANY, "About Tabulonix") {
   auto* text = new wxBoxSizer(wxVERTICAL);
   text->Add(new wxStaticText(this, IdAboutVersion, Wx(AboutVersionText())), 0, wxBOTTOM, 8);
   text->Add(new wxStaticText(this, IdAboutNotice, Wx(legalNotice.empty() ? BuiltInNotice : legalNotice)));

@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "application/TabulonixApp.h"
+#include "apps/desktop/Ids.h"
 #include "documents/SetupDocument.h"
 #include "platform/Errors.h"
-#include "application/TabulonixApp.h"
 #include "status/Services.h"
 #include "status/StatusChannel.h"
 #include "status/Ui.h"
-#include "apps/desktop/Ids.h"
 
 namespace tx::wxui {
 
@@ -35,8 +35,7 @@ void CAppCommands::RunCommand(int id, bool shiftDown) {
   // or temporary folder); the window goes on.
   try {
     Dispatch(id, shiftDown);
-  } catch (const QuietAbort&) {
-  }
+  } catch (const QuietAbort&) {}
 }
 
 void CAppCommands::Dispatch(int id, bool shiftDown) {

@@ -14,8 +14,8 @@ std::string ToBrowserUrl(const std::string& urlOrPath) {
   return Utf8(wxFileName::FileNameToURL(wxFileName(Wx(urlOrPath))));
 }
 
-CTabulonixView::CTabulonixView(wxWindow* parent, CProfile* profile,
-                               std::function<void(const std::string&)> onAddress, std::function<void()> onStateChanged)
+CTabulonixView::CTabulonixView(wxWindow* parent, CProfile* profile, std::function<void(const std::string&)> onAddress,
+                               std::function<void()> onStateChanged)
     : wxPanel(parent, wxID_ANY),
       profile_(profile),
       onAddress_(std::move(onAddress)),
@@ -60,7 +60,9 @@ void CTabulonixView::GoForward() {
 
 void CTabulonixView::Stop() { web_->Stop(); }
 
-void CTabulonixView::Reload(bool noCache) { web_->Reload(noCache ? wxWEBVIEW_RELOAD_NO_CACHE : wxWEBVIEW_RELOAD_DEFAULT); }
+void CTabulonixView::Reload(bool noCache) {
+  web_->Reload(noCache ? wxWEBVIEW_RELOAD_NO_CACHE : wxWEBVIEW_RELOAD_DEFAULT);
+}
 
 void CTabulonixView::ViewSource() {
   if (!source_) {

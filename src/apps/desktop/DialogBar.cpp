@@ -2,10 +2,10 @@
 
 #include <wx/artprov.h>
 
-#include "dialogs/BrowserState.h"
 #include "apps/desktop/Ids.h"
 #include "apps/desktop/SizeBox.h"
 #include "apps/desktop/WxText.h"
+#include "dialogs/BrowserState.h"
 
 namespace tx::wxui {
 

@@ -6,11 +6,11 @@
 #include <wx/utils.h>
 
 #include "application/TabulonixApp.h"
-#include "dialogs/ShortPath.h"
 #include "apps/desktop/Ids.h"
 #include "apps/desktop/SizeBox.h"
 #include "apps/desktop/TBListCtrl.h"
 #include "apps/desktop/WxText.h"
+#include "dialogs/ShortPath.h"
 
 namespace tx::wxui {
 
@@ -39,7 +39,10 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, CHistoryModel& model, CProfile* profi
   for (int c = 0; c < CHistoryModel::ColumnCount; ++c) {
     const HistoryColumn& col = CHistoryModel::Columns()[size_t(c)];
     // Sizes, times and dates are read whole, not guessed from a cut-off text.
-    const char* sample = c == 3 ? "999,999 bytes" : c == 4 || c == 7 ? "Wed Dec 30 23:59:59 2026" : c == 11 ? "00/00/00" : "";
+    const char* sample = c == 3             ? "999,999 bytes"
+                         : c == 4 || c == 7 ? "Wed Dec 30 23:59:59 2026"
+                         : c == 11          ? "00/00/00"
+                                            : "";
     list_->AppendColumnFitted(col.Heading, col.Align == HistoryAlign::Right ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT,
                               col.Width, sample);
   }
@@ -78,15 +81,21 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, CHistoryModel& model, CProfile* profi
     e.Skip();
   });
   // Range selections of a virtual list do not report every row.
-  FindWindow(RemoveId)->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(list_->GetSelectedItemCount() > 0); });
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AddFiles(); }, AddId);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RemoveSelected(); }, RemoveId);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    wxWindow* topWindow = GetParent() ? wxGetTopLevelParent(GetParent()) : nullptr;
-    if (!topWindow) return;
-    wxCommandEvent help(wxEVT_MENU, WxId(IdHelpTopics));
-    topWindow->GetEventHandler()->ProcessEvent(help);
-  }, WxId(HelpId));
+  FindWindow(RemoveId)->Bind(wxEVT_UPDATE_UI,
+                             [this](wxUpdateUIEvent& e) { e.Enable(list_->GetSelectedItemCount() > 0); });
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { AddFiles(); }, AddId);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { RemoveSelected(); }, RemoveId);
+  Bind(
+      wxEVT_BUTTON,
+      [this](wxCommandEvent&) {
+        wxWindow* topWindow = GetParent() ? wxGetTopLevelParent(GetParent()) : nullptr;
+        if (!topWindow) return;
+        wxCommandEvent help(wxEVT_MENU, WxId(IdHelpTopics));
+        topWindow->GetEventHandler()->ProcessEvent(help);
+      },
+      WxId(HelpId));
 }
 
 // The size box saves the placement as it goes, while the window is still whole.

@@ -4,14 +4,15 @@
 #include <wx/choice.h>
 #include <wx/datectrl.h>
 #include <wx/msgdlg.h>
+// The generic dialog needs the message dialog's declarations first.
 #include <wx/generic/msgdlgg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "status/Ui.h"
 #include "apps/desktop/TextDialog.h"
 #include "apps/desktop/WxText.h"
+#include "status/Ui.h"
 
 namespace tx::wxui {
 
@@ -22,18 +23,13 @@ constexpr int kIdSkip = int(IdentifyAnswer::Skip);
 }  // namespace
 
 CIdentifyDlg::CIdentifyDlg(wxWindow* parent, CIdentifyValues& values, CProfile* profile, FetchText fetch)
-    : wxDialog(parent, wxID_ANY, "Identify Score File"),
-      model_(values),
-      profile_(profile),
-      fetch_(std::move(fetch)) {
+    : wxDialog(parent, wxID_ANY, "Identify Score File"), model_(values), profile_(profile), fetch_(std::move(fetch)) {
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(new wxStaticText(this, wxID_ANY, Wx(CIdentifyModel::IntroText)), 0, wxALL, 10);
 
   auto* grid = new wxFlexGridSizer(2, 6, 8);
   grid->AddGrowableCol(1);
-  auto label = [&](const char* text) {
-    grid->Add(new wxStaticText(this, wxID_ANY, text), 0, wxALIGN_CENTER_VERTICAL);
-  };
+  auto label = [&](const char* text) { grid->Add(new wxStaticText(this, wxID_ANY, text), 0, wxALIGN_CENTER_VERTICAL); };
   label("Filename:");
   auto* name = new wxTextCtrl(this, CIdentifyModel::FileNameControl, Wx(values.FileName), wxDefaultPosition,
                               wxSize(320, -1), wxTE_READONLY);
@@ -42,9 +38,8 @@ CIdentifyDlg::CIdentifyDlg(wxWindow* parent, CIdentifyValues& values, CProfile* 
   event_ = new wxTextCtrl(this, CIdentifyModel::EventControl, Wx(values.Event));
   grid->Add(event_, 1, wxEXPAND);
   label("Session Date:");
-  date_ = new wxDatePickerCtrl(this, CIdentifyModel::SessionDateControl,
-                               wxDateTime(time_t(values.SessionDate)), wxDefaultPosition, wxDefaultSize,
-                               wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+  date_ = new wxDatePickerCtrl(this, CIdentifyModel::SessionDateControl, wxDateTime(time_t(values.SessionDate)),
+                               wxDefaultPosition, wxDefaultSize, wxDP_DROPDOWN | wxDP_SHOWCENTURY);
   grid->Add(date_, 0);
   label("Session Time:");
   wxArrayString items;
@@ -59,8 +54,8 @@ CIdentifyDlg::CIdentifyDlg(wxWindow* parent, CIdentifyValues& values, CProfile* 
   limitRow->Add(new wxStaticText(this, wxID_ANY, Wx(CIdentifyModel::LimitHelpText)), 0, wxLEFT, 10);
   grid->Add(limitRow, 0);
   label("Section:");
-  section_ = new wxTextCtrl(this, CIdentifyModel::SectionControl, Wx(values.Section), wxDefaultPosition,
-                            wxSize(60, -1));
+  section_ =
+      new wxTextCtrl(this, CIdentifyModel::SectionControl, Wx(values.Section), wxDefaultPosition, wxSize(60, -1));
   grid->Add(section_, 0);
   top->Add(grid, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
 
@@ -80,7 +75,8 @@ CIdentifyDlg::CIdentifyDlg(wxWindow* parent, CIdentifyValues& values, CProfile* 
 
   Bind(wxEVT_BUTTON, &CIdentifyDlg::OnOk, this, wxID_OK);
   // Skip reads no control.
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(kIdSkip); }, kIdSkip);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(kIdSkip); }, kIdSkip);
   Bind(wxEVT_BUTTON, &CIdentifyDlg::OnViewFile, this, CIdentifyModel::ViewFileButton);
 }
 

@@ -7,12 +7,12 @@
 #include <fmt/printf.h>
 #include <mutex>
 
+#include "apps/desktop/TextDialog.h"
+#include "dialogs/BrowserState.h"
 #include "log/Logfile.h"
 #include "platform/Encoding.h"
 #include "platform/Errors.h"
 #include "status/Ui.h"
-#include "dialogs/BrowserState.h"
-#include "apps/desktop/TextDialog.h"
 
 namespace tx::wxui {
 
@@ -46,7 +46,8 @@ void CLogViewer::View(wxWindow* parent) {
   }
   std::string bytes;
   if (const uint32_t rc = log_.ReadContent(bytes)) {
-    ui_.MessageBox(fmt::sprintf("%s\r\n%s", log_.GetPath().string(), GetErrorText(rc)), MbIcon::Error, MbButtons::Ok, 0);
+    ui_.MessageBox(fmt::sprintf("%s\r\n%s", log_.GetPath().string(), GetErrorText(rc)), MbIcon::Error, MbButtons::Ok,
+                   0);
     return;
   }
   CTextDialog::Options o;

@@ -9,12 +9,6 @@
 
 #include <fmt/format.h>
 
-#include "log/Logfile.h"
-#include "platform/Profile.h"
-#include "status/StatusChannel.h"
-#include "status/Ui.h"
-#include "dialogs/BrowserState.h"
-#include "dialogs/SizeLayout.h"
 #include "apps/desktop/AboutDlg.h"
 #include "apps/desktop/BrowserView.h"
 #include "apps/desktop/DialogBar.h"
@@ -22,6 +16,12 @@
 #include "apps/desktop/LogViewer.h"
 #include "apps/desktop/SizeBox.h"
 #include "apps/desktop/WxText.h"
+#include "dialogs/BrowserState.h"
+#include "dialogs/SizeLayout.h"
+#include "log/Logfile.h"
+#include "platform/Profile.h"
+#include "status/StatusChannel.h"
+#include "status/Ui.h"
 
 namespace tx::wxui {
 
@@ -43,8 +43,7 @@ CMainFrame::CMainFrame(Services& services, CWxStatusSink& sink, IAppCommands* co
       services_(services),
       sink_(sink),
       commands_(commands) {
-  if (std::optional<CRect> r = LoadWindowRect(services_.Profile, MainWindowPlacementKey, Monitors()))
-    SetSize(ToWx(*r));
+  if (std::optional<CRect> r = LoadWindowRect(services_.Profile, MainWindowPlacementKey, Monitors())) SetSize(ToWx(*r));
 
   // Status bar: main pane, network pane (150 pixels, empty), Caps, Num and Scroll Lock.
   wxStatusBar* status = CreateStatusBar(5);
@@ -147,10 +146,10 @@ void CMainFrame::CreateMenus() {
 void CMainFrame::CreateKeys() {
   // The keys without a menu entry of their own (the others come with their menu texts).
   wxAcceleratorEntry keys[] = {
-      {wxACCEL_NORMAL, WXK_F4, WxId(IdPostGames)},      {wxACCEL_SHIFT, WXK_F5, WxId(IdRefresh)},
-      {wxACCEL_CTRL, WXK_F5, WxId(IdRefresh)},          {wxACCEL_CTRL, 'S', WxId(kIdFileSave)},
-      {wxACCEL_NORMAL, WXK_F6, WxId(IdNextPane)},       {wxACCEL_SHIFT, WXK_F6, WxId(IdPrevPane)},
-      {wxACCEL_SHIFT, WXK_DELETE, WxId(IdEditCut)},     {wxACCEL_CTRL, WXK_INSERT, WxId(IdEditCopy)},
+      {wxACCEL_NORMAL, WXK_F4, WxId(IdPostGames)},    {wxACCEL_SHIFT, WXK_F5, WxId(IdRefresh)},
+      {wxACCEL_CTRL, WXK_F5, WxId(IdRefresh)},        {wxACCEL_CTRL, 'S', WxId(kIdFileSave)},
+      {wxACCEL_NORMAL, WXK_F6, WxId(IdNextPane)},     {wxACCEL_SHIFT, WXK_F6, WxId(IdPrevPane)},
+      {wxACCEL_SHIFT, WXK_DELETE, WxId(IdEditCut)},   {wxACCEL_CTRL, WXK_INSERT, WxId(IdEditCopy)},
       {wxACCEL_SHIFT, WXK_INSERT, WxId(IdEditPaste)},
   };
   SetAcceleratorTable(wxAcceleratorTable(int(std::size(keys)), keys));
@@ -197,7 +196,8 @@ void CMainFrame::RunCommand(int id, bool shiftDown) {
     case IdAbout: ShowAbout(); return;
     case IdExit: Close(); return;
     case IdHelpTopics:
-      services_.Ui.MessageBox("Help is in the README that comes with Tabulonix.", MbIcon::Information, MbButtons::Ok, 0);
+      services_.Ui.MessageBox("Help is in the README that comes with Tabulonix.", MbIcon::Information, MbButtons::Ok,
+                              0);
       return;
     case IdViewStatusBar:
       GetStatusBar()->Show(!GetStatusBar()->IsShown());

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "status/Services.h"
 #include "apps/desktop/StatusWindow.h"
+#include "status/Services.h"
 
 class wxMenu;
 

@@ -3,6 +3,7 @@
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/msgdlg.h>
+// The generic dialog needs the message dialog's declarations first.
 #include <wx/generic/msgdlgg.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
@@ -40,8 +41,7 @@ CMessageDialog::CMessageDialog(wxWindow* parent, const std::string& message)
   SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
   auto* top = new wxBoxSizer(wxVERTICAL);
   auto* body = new wxBoxSizer(wxHORIZONTAL);
-  body->Add(new wxStaticBitmap(this, IdIcon, wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX)), 0,
-            wxALL, 12);
+  body->Add(new wxStaticBitmap(this, IdIcon, wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX)), 0, wxALL, 12);
   const wxSize textSize = ConvertDialogToPixels(wxSize(258, 114));
   auto* text = new wxStaticText(this, IdText, Wx(NativeLineEnds(message)));
   text->Wrap(textSize.x);

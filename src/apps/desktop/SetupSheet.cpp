@@ -6,6 +6,7 @@
 #include <wx/datectrl.h>
 #include <wx/dirdlg.h>
 #include <wx/msgdlg.h>
+// The generic dialog needs the message dialog's declarations first.
 #include <wx/generic/msgdlgg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -18,12 +19,12 @@
 #include <charconv>
 #include <filesystem>
 
-#include "platform/LocalTime.h"
 #include "application/TabulonixApp.h"
+#include "apps/desktop/WxText.h"
+#include "dialogs/SetupModel.h"
+#include "platform/LocalTime.h"
 #include "status/Services.h"
 #include "status/Ui.h"
-#include "dialogs/SetupModel.h"
-#include "apps/desktop/WxText.h"
 
 namespace tx::wxui {
 
@@ -153,11 +154,12 @@ wxWindow* CSetupPropSheet::MakeComputerPage() {
     row->Add(button, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
     return row;
   };
-  Row(grid, page, "Score File Directory:", browseRow(folder_, IdScoreFileDirectory, IdBrowseFolder, v.ScoreFileDirectory));
+  Row(grid, page,
+      "Score File Directory:", browseRow(folder_, IdScoreFileDirectory, IdBrowseFolder, v.ScoreFileDirectory));
   auto* when = new wxBoxSizer(wxHORIZONTAL);
   const wxDateTime shown = ToWxDate(v.PostFilesModifiedAfter);
-  postDate_ = new wxDatePickerCtrl(page, IdPostDate, shown, wxDefaultPosition, wxDefaultSize,
-                                   wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+  postDate_ =
+      new wxDatePickerCtrl(page, IdPostDate, shown, wxDefaultPosition, wxDefaultSize, wxDP_DROPDOWN | wxDP_SHOWCENTURY);
   postTime_ = new wxTimePickerCtrl(page, IdPostTime, shown);
   when->Add(postDate_, 0, wxALIGN_CENTER_VERTICAL);
   when->Add(postTime_, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 8);
@@ -174,9 +176,12 @@ wxWindow* CSetupPropSheet::MakeComputerPage() {
     postDate_->Disable();
     postTime_->Disable();
   }
-  page->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BrowseFolder(); }, IdBrowseFolder);
-  page->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BrowseLayout(true); }, IdBrowseHtml);
-  page->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BrowseLayout(false); }, IdBrowsePdf);
+  page->Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { BrowseFolder(); }, IdBrowseFolder);
+  page->Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { BrowseLayout(true); }, IdBrowseHtml);
+  page->Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { BrowseLayout(false); }, IdBrowsePdf);
   return page;
 }
 
@@ -230,8 +235,8 @@ wxWindow* CSetupPropSheet::MakeFtpPage() {
   auto* grid = Grid();
   Row(grid, page, "Server:", Edit(page, IdFtpServer, v.FtpServer));
   Row(grid, page, "User:", Edit(page, IdFtpUser, v.FtpUser));
-  password_ = new wxTextCtrl(page, IdFtpPassword, Wx(model_.Password), wxDefaultPosition, wxSize(320, -1),
-                             wxTE_PASSWORD);
+  password_ =
+      new wxTextCtrl(page, IdFtpPassword, Wx(model_.Password), wxDefaultPosition, wxSize(320, -1), wxTE_PASSWORD);
   Row(grid, page, "Password:", password_);
   Row(grid, page, "Directory:", Edit(page, IdFtpDirectory, v.FtpDirectory));
   top->Add(grid, 0, wxEXPAND | wxALL, 10);

@@ -3,16 +3,16 @@
 #include <wx/timer.h>
 #include <wx/utils.h>
 
-#include "net/UrlFetch.h"
-#include "platform/Encoding.h"
-#include "platform/Signals.h"
 #include "application/TabulonixApp.h"
-#include "dialogs/IdentifyModel.h"
 #include "apps/desktop/AppCommands.h"
 #include "apps/desktop/BrowserView.h"
 #include "apps/desktop/HistoryDlg.h"
 #include "apps/desktop/MainFrame.h"
 #include "apps/desktop/SetupSheet.h"
+#include "dialogs/IdentifyModel.h"
+#include "net/UrlFetch.h"
+#include "platform/Encoding.h"
+#include "platform/Signals.h"
 
 namespace tx::wxui {
 

@@ -6,12 +6,12 @@
 #include <memory>
 #include <optional>
 
+#include "apps/desktop/StatusWindow.h"
+#include "apps/desktop/WxUi.h"
 #include "log/Logfile.h"
 #include "platform/Profile.h"
 #include "status/Services.h"
 #include "status/StatusChannel.h"
-#include "apps/desktop/StatusWindow.h"
-#include "apps/desktop/WxUi.h"
 
 namespace tx {
 class CTabulonixApp;

@@ -3,11 +3,11 @@
 #include <wx/display.h>
 #include <wx/listctrl.h>
 
-#include <algorithm>
 #include <wx/toplevel.h>
+#include <algorithm>
 
-#include "platform/Profile.h"
 #include "apps/desktop/WxText.h"
+#include "platform/Profile.h"
 
 namespace tx::wxui {
 
@@ -87,8 +87,8 @@ void RestoreListColumns(const CProfile& profile, const std::string& section, wxL
     list.SetSingleStyle(StyleOf(*saved.Type));
 }
 
-CSizeBox::CSizeBox(wxWindow* window, const std::vector<StretchPair>& table, CProfile* profile,
-                   std::string section, bool grip)
+CSizeBox::CSizeBox(wxWindow* window, const std::vector<StretchPair>& table, CProfile* profile, std::string section,
+                   bool grip)
     : window_(window), profile_(profile), section_(std::move(section)), grip_(grip) {
   const wxSize client = window_->GetClientSize();
   layout_ = CStretchLayout({0, 0, client.x, client.y});

@@ -23,8 +23,7 @@ class CSizeBox {
  public:
   // table: (control id, flags) pairs. section: profile section, empty for none. grip: the
   // window is resized as a whole when its rectangle is restored (otherwise only moved).
-  CSizeBox(wxWindow* window, const std::vector<StretchPair>& table, CProfile* profile, std::string section,
-           bool grip);
+  CSizeBox(wxWindow* window, const std::vector<StretchPair>& table, CProfile* profile, std::string section, bool grip);
   ~CSizeBox();
   CSizeBox(const CSizeBox&) = delete;
   CSizeBox& operator=(const CSizeBox&) = delete;

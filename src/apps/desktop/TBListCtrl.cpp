@@ -115,8 +115,6 @@ void CTBListCtrl::SetSortMark(int column, SortMark mark) {
   ShowSortIndicator(column, mark == SortMark::Up);
 }
 
-SortMark CTBListCtrl::GetSortMark(int column) const {
-  return column == sortColumn_ ? sortMark_ : SortMark::None;
-}
+SortMark CTBListCtrl::GetSortMark(int column) const { return column == sortColumn_ ? sortMark_ : SortMark::None; }
 
 }  // namespace tx::wxui

@@ -3,10 +3,10 @@
 #include <wx/artprov.h>
 #include <wx/font.h>
 
-#include "dialogs/TextViewer.h"
 #include "apps/desktop/Ids.h"
 #include "apps/desktop/SizeBox.h"
 #include "apps/desktop/WxText.h"
+#include "dialogs/TextViewer.h"
 
 namespace tx::wxui {
 
@@ -23,8 +23,7 @@ CTextDialog::CTextDialog(wxWindow* parent, CProfile* profile, Options options)
   const wxSize client = GetClientSize();
   edit_ = new wxTextCtrl(this, IdTextEdit, Wx(UniformLineEnds(options.Text)), wxPoint(0, 0), client,
                          wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP | wxHSCROLL);
-  if (options.FixedFont)
-    edit_->SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_TELETYPE).FaceName("Courier New")));
+  if (options.FixedFont) edit_->SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_TELETYPE).FaceName("Courier New")));
   SetIcon(wxArtProvider::GetIcon(wxART_INFORMATION, wxART_FRAME_ICON));
   sizeBox_ = std::make_unique<CSizeBox>(this, kStretch, profile, key_, true);
   Bind(wxEVT_CLOSE_WINDOW, &CTextDialog::OnClose, this);

@@ -4,6 +4,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/msgdlg.h>
+// The generic dialog needs the message dialog's declarations first.
 #include <wx/generic/msgdlgg.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
@@ -11,8 +12,8 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
-#include "scorefile/WirelessDialog.h"
 #include "apps/desktop/WxText.h"
+#include "scorefile/WirelessDialog.h"
 
 namespace tx::wxui {
 
@@ -37,10 +38,10 @@ CWirelessDialog::CWirelessDialog(wxWindow* parent, CWirelessDialogModel& model, 
   auto* top = new wxBoxSizer(wxVERTICAL);
   auto* body = new wxBoxSizer(wxHORIZONTAL);
   // A missing file is a warning; any other failure an error.
-  body->Add(new wxStaticBitmap(this, IdIcon,
-                               wxArtProvider::GetBitmap(model.IsWarning() ? wxART_WARNING : wxART_ERROR,
-                                                        wxART_MESSAGE_BOX)),
-            0, wxALL, 12);
+  body->Add(
+      new wxStaticBitmap(this, IdIcon,
+                         wxArtProvider::GetBitmap(model.IsWarning() ? wxART_WARNING : wxART_ERROR, wxART_MESSAGE_BOX)),
+      0, wxALL, 12);
   auto* right = new wxBoxSizer(wxVERTICAL);
   text_ = new wxStaticText(this, IdText, wxString());
   right->Add(text_, 0, wxEXPAND | wxBOTTOM, 10);
@@ -70,22 +71,35 @@ CWirelessDialog::CWirelessDialog(wxWindow* parent, CWirelessDialogModel& model, 
   tryAgain->SetFocus();
   CentreOnParent();
 
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    if (model_.Browse(ui_)) Refresh();
-  }, IdBrowse);
-  Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
-    model_.ClickDoNotShow();
-    doNotShow_->SetValue(model_.DoNotShow);
-  }, IdDoNotShow);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    model_.TryAgain(Utf8(path_->GetValue()));
-    EndModal(IdTryAgain);
-  }, IdTryAgain);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(IdOmitData); }, IdOmitData);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    wxGenericMessageDialog box(this, kHelpText, "Tabulonix", wxOK | wxICON_INFORMATION);
-    box.ShowModal();
-  }, IdHelp);
+  Bind(
+      wxEVT_BUTTON,
+      [this](wxCommandEvent&) {
+        if (model_.Browse(ui_)) Refresh();
+      },
+      IdBrowse);
+  Bind(
+      wxEVT_CHECKBOX,
+      [this](wxCommandEvent&) {
+        model_.ClickDoNotShow();
+        doNotShow_->SetValue(model_.DoNotShow);
+      },
+      IdDoNotShow);
+  Bind(
+      wxEVT_BUTTON,
+      [this](wxCommandEvent&) {
+        model_.TryAgain(Utf8(path_->GetValue()));
+        EndModal(IdTryAgain);
+      },
+      IdTryAgain);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(IdOmitData); }, IdOmitData);
+  Bind(
+      wxEVT_BUTTON,
+      [this](wxCommandEvent&) {
+        wxGenericMessageDialog box(this, kHelpText, "Tabulonix", wxOK | wxICON_INFORMATION);
+        box.ShowModal();
+      },
+      IdHelp);
 }
 
 void CWirelessDialog::Refresh() {

@@ -12,13 +12,13 @@
 
 #include <algorithm>
 
-#include "scorefile/WirelessDialog.h"
-#include "dialogs/ConfirmModel.h"
 #include "apps/desktop/ConfirmDlg.h"
 #include "apps/desktop/IdentifyDlg.h"
 #include "apps/desktop/MessageDlg.h"
 #include "apps/desktop/WirelessDlg.h"
 #include "apps/desktop/WxText.h"
+#include "dialogs/ConfirmModel.h"
+#include "scorefile/WirelessDialog.h"
 
 namespace tx::wxui {
 
@@ -43,14 +43,16 @@ MbAnswer CWxUi::MessageBox(const std::string& text, MbIcon icon, MbButtons butto
   switch (buttons) {
     case MbButtons::Ok: style |= wxOK; break;
     case MbButtons::OkCancel:
-    case MbButtons::RetryCancel: style |= wxOK | wxCANCEL | (def == MbAnswer::Cancel ? wxCANCEL_DEFAULT : wxOK_DEFAULT); break;
+    case MbButtons::RetryCancel:
+      style |= wxOK | wxCANCEL | (def == MbAnswer::Cancel ? wxCANCEL_DEFAULT : wxOK_DEFAULT);
+      break;
     case MbButtons::YesNo: style |= wxYES_NO | (def == MbAnswer::No ? wxNO_DEFAULT : wxYES_DEFAULT); break;
     case MbButtons::YesNoCancel:
     case MbButtons::AbortRetryIgnore:
       style |= wxYES_NO | wxCANCEL |
                (def == MbAnswer::Cancel || def == MbAnswer::Ignore ? wxCANCEL_DEFAULT
-                : def == MbAnswer::No || def == MbAnswer::Retry  ? wxNO_DEFAULT
-                                                                  : wxYES_DEFAULT);
+                : def == MbAnswer::No || def == MbAnswer::Retry    ? wxNO_DEFAULT
+                                                                   : wxYES_DEFAULT);
       break;
   }
   if (icon == MbIcon::None) style |= wxICON_NONE;
@@ -65,7 +67,8 @@ MbAnswer CWxUi::MessageBox(const std::string& text, MbIcon icon, MbButtons butto
     case MbButtons::OkCancel: return rc == wxID_OK ? MbAnswer::Ok : MbAnswer::Cancel;
     case MbButtons::RetryCancel: return rc == wxID_OK ? MbAnswer::Retry : MbAnswer::Cancel;
     case MbButtons::YesNo: return rc == wxID_YES ? MbAnswer::Yes : MbAnswer::No;
-    case MbButtons::YesNoCancel: return rc == wxID_YES ? MbAnswer::Yes : rc == wxID_NO ? MbAnswer::No : MbAnswer::Cancel;
+    case MbButtons::YesNoCancel:
+      return rc == wxID_YES ? MbAnswer::Yes : rc == wxID_NO ? MbAnswer::No : MbAnswer::Cancel;
     case MbButtons::AbortRetryIgnore:
       return rc == wxID_YES ? MbAnswer::Abort : rc == wxID_NO ? MbAnswer::Retry : MbAnswer::Ignore;
   }

@@ -244,8 +244,7 @@ CFTPWorker::Path CFTPWorker::Resolve(std::string_view remote) const {
 
 std::string CFTPWorker::DirUrl(const Path& dir) const {
   // TLS is asked for with AUTH TLS on the plain port (explicit FTPS), so the scheme stays ftp.
-  std::string url = "ftp://" + endpoint_.Host + ":" +
-                    std::to_string(endpoint_.Port) + "/";
+  std::string url = "ftp://" + endpoint_.Host + ":" + std::to_string(endpoint_.Port) + "/";
   if (dir.Absolute) url += "%2F";
   for (const auto& part : dir.Parts) url += Escape(handle_, part) + "/";
   return url;

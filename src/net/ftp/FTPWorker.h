@@ -2,8 +2,8 @@
 // The program's way of writing to the club's website: one FTP connection per login over one
 // libcurl handle, so every operation of a login reuses the same control connection. Calls are
 // synchronous and made on the user-interface thread.
-#include <cstdint>
 #include <curl/curl.h>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,8 +24,7 @@ class CFTPWorker {
  public:
   // Receives each file of the walk with the directory (relative to the walk's start, "/"
   // separated, empty for the start) it lies in; false stops the walk.
-  using WalkCallback = std::function<bool(CFTPWorker& worker, const FtpFileInfo& file,
-                                          const std::string& directory)>;
+  using WalkCallback = std::function<bool(CFTPWorker& worker, const FtpFileInfo& file, const std::string& directory)>;
 
   // The settings are copied. The session, when given, is shared and must outlive the worker;
   // otherwise the worker makes its own on the first login.

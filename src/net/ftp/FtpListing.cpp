@@ -130,8 +130,8 @@ bool ParseDosLine(std::string_view line, FtpFileInfo& out) {
   std::vector<Token> t = Tokens(line, 3);
   if (t.size() < 3) return false;
   std::string_view date = t[0].Text, time = t[1].Text, what = t[2].Text;
-  if (!(date.size() == 8 || date.size() == 10) || date[2] != '-' || date[5] != '-' ||
-      !AllDigits(date.substr(0, 2)) || !AllDigits(date.substr(3, 2)) || !AllDigits(date.substr(6)))
+  if (!(date.size() == 8 || date.size() == 10) || date[2] != '-' || date[5] != '-' || !AllDigits(date.substr(0, 2)) ||
+      !AllDigits(date.substr(3, 2)) || !AllDigits(date.substr(6)))
     return false;
   if (time.size() < 6) return false;
   std::string_view ampm = time.substr(time.size() - 2);
@@ -246,8 +246,8 @@ int WalkListedTree(const std::function<bool(const std::string& folder, std::stri
     for (const FtpFileInfo& entry : ParseFtpListing(text, &odd)) {
       if (entry.IsDirectory && (entry.Name == "." || entry.Name == "..")) continue;
       if (const char* problem = ListedNameProblem(entry.Name)) {
-        log(fmt::format("Listing entry skipped=[{}] in [{}]: {}", PrintableName(entry.Name),
-                        PrintableName(folder.Path), problem));
+        log(fmt::format("Listing entry skipped=[{}] in [{}]: {}", PrintableName(entry.Name), PrintableName(folder.Path),
+                        problem));
         continue;
       }
       if (!entry.LinkTarget.empty() && !IsPlainRelativePath(entry.LinkTarget)) {

@@ -39,8 +39,8 @@ bool IsPlainRelativePath(std::string_view path);
 std::string PrintableName(std::string_view name);
 
 struct WalkLimits {
-  int MaxDepth = 32;         // folders below the start
-  int MaxFolders = 50000;    // listings in one walk
+  int MaxDepth = 32;       // folders below the start
+  int MaxFolders = 50000;  // listings in one walk
 };
 
 // Breadth-first walk from the start folder (""): list gives the LIST reply of a folder

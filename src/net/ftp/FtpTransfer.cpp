@@ -28,7 +28,9 @@ size_t AppendBytes(char* data, size_t size, size_t n, void* out) {
 }
 
 // Names reach the server inside commands: a line break would start another command.
-bool SafeName(std::string_view path) { return path.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
+bool SafeName(std::string_view path) {
+  return path.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
 
 // Aborts an upload within a tick of a cancel (read off the user-interface thread).
 int OnUploadTick(void* status, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -257,8 +259,10 @@ void CFTPWorker::RenameOver(const Path& dir, std::vector<std::pair<std::string, 
     for (size_t i = 0; i < round.size(); ++i) {
       if (rc == CURLE_OK && i < to.size() && Accepted(to[i])) continue;
       const bool begun = rc == CURLE_OK && i < from.size() && from[i]->Code == 350;
-      if (attempt == 0 && begun) retry.push_back(round[i]);
-      else failed.push_back(round[i]);
+      if (attempt == 0 && begun)
+        retry.push_back(round[i]);
+      else
+        failed.push_back(round[i]);
     }
   }
   pairs = std::move(failed);

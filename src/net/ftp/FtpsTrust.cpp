@@ -37,9 +37,8 @@ CURLcode CFTPWorker::RetryWithTrust() {
   q.Problem = peer->Problem;
   q.PreviousFingerprint = tls_.PinnedFingerprint();
   const bool trusted = services_.Ui.AskTrustCertificate(q);
-  services_.Log.Printf("Certificate: host=[%s] sha256=[%s] problem=[%s] %s%s\n", TrustKey(endpoint_),
-                       q.Fingerprint, q.Problem, q.PreviousFingerprint.empty() ? "" : "changed ",
-                       trusted ? "trusted" : "refused");
+  services_.Log.Printf("Certificate: host=[%s] sha256=[%s] problem=[%s] %s%s\n", TrustKey(endpoint_), q.Fingerprint,
+                       q.Problem, q.PreviousFingerprint.empty() ? "" : "changed ", trusted ? "trusted" : "refused");
   if (!trusted) return CURLE_PEER_FAILED_VERIFICATION;
   if (uint32_t error = services_.Profile.WriteString(TrustSection, TrustKey(endpoint_), q.Fingerprint))
     services_.Log.Printf("Certificate: could not be remembered: error %u\n", error);

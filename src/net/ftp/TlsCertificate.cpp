@@ -1,12 +1,12 @@
 #include "net/ftp/TlsCertificate.h"
 
-#include <ctime>
 #include <openssl/asn1.h>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <ctime>
 
 #include "status/Ui.h"
 
@@ -87,8 +87,8 @@ CURLcode CertificateCheckAccess::OnSslContext(CURL*, void* sslContext, void* sel
 
 int CertificateCheckAccess::OnVerify(int ok, X509_STORE_CTX* store) {
   auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
-  auto* check = ssl ? static_cast<CCertificateCheck*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), CheckIndex()))
-                    : nullptr;
+  auto* check =
+      ssl ? static_cast<CCertificateCheck*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), CheckIndex())) : nullptr;
   if (!check) return ok;
   X509* leaf = X509_STORE_CTX_get0_cert(store);
   if (!check->peer_ && leaf) {

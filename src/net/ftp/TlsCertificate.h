@@ -12,7 +12,7 @@ namespace tx {
 struct PeerCertificate {
   std::string Subject;
   std::string Issuer;
-  std::string ValidFrom;    // "YYYY-MM-DD HH:MM:SS UTC"
+  std::string ValidFrom;  // "YYYY-MM-DD HH:MM:SS UTC"
   std::string ValidUntil;
   std::string Fingerprint;  // SHA-256 of the certificate, "AB:CD:..."
   std::string Problem;      // why it did not verify; empty when it did
@@ -20,8 +20,9 @@ struct PeerCertificate {
 
 class CCertificateCheck {
  public:
-  // Verification on the handle from now on: against the handle's trust store, for host as written in the URL (IPv6 in brackets). Must outlive every
-  // transfer of the handle. Returns false when libcurl's TLS library cannot take the check.
+  // Verification on the handle from now on: against the handle's trust store, for host as written in the URL (IPv6 in
+  // brackets). Must outlive every transfer of the handle. Returns false when libcurl's TLS library cannot take the
+  // check.
   bool Install(CURL* handle, std::string host);
   // A fingerprint accepted in place of verification; empty for none.
   void SetPinnedFingerprint(std::string fingerprint) { pinned_ = std::move(fingerprint); }

@@ -82,33 +82,45 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     const std::optional<std::string> sw = SwitchName(arg);
     if (!sw) {
       if (arg.empty()) Usage("An empty argument was given.");
-      if (cl.HandRecords)
-        Usage(fmt::format("Only one hand record file can be given; \"{}\" is a second one.", arg));
+      if (cl.HandRecords) Usage(fmt::format("Only one hand record file can be given; \"{}\" is a second one.", arg));
       cl.HandRecords = std::filesystem::path(arg);
       continue;
     }
-    if (*sw == "quiet") cl.Quiet = true;
-    else if (*sw == "sort") cl.Sort = true;
-    else if (*sw == "dda") pendingDda = true;
+    if (*sw == "quiet")
+      cl.Quiet = true;
+    else if (*sw == "sort")
+      cl.Sort = true;
+    else if (*sw == "dda")
+      pendingDda = true;
     else if (*sw == "layout") {
-      if (pendingLayout) cl.Warnings.push_back(fmt::format("The layout \"{}\" is followed by another /layout; it is not used.", pendingLayout->string()));
+      if (pendingLayout)
+        cl.Warnings.push_back(
+            fmt::format("The layout \"{}\" is followed by another /layout; it is not used.", pendingLayout->string()));
       pendingLayout = value(i, arg);
-    } else if (*sw == "pdf") output(cl.Pdf, i, arg);
-    else if (*sw == "html") output(cl.Html, i, arg);
+    } else if (*sw == "pdf")
+      output(cl.Pdf, i, arg);
+    else if (*sw == "html")
+      output(cl.Html, i, arg);
     else if (*sw == "acbl") {
       if (cl.ScoreFile) Usage("The switch /acbl is given twice.");
       cl.ScoreFile = value(i, arg);
-    } else if (*sw == "version" || *sw == "v") cl.Version = true;
-    else if (*sw == "help" || *sw == "?" || *sw == "h") cl.Help = true;
-    else Usage(fmt::format("The switch \"{}\" is not known.", arg));
+    } else if (*sw == "version" || *sw == "v")
+      cl.Version = true;
+    else if (*sw == "help" || *sw == "?" || *sw == "h")
+      cl.Help = true;
+    else
+      Usage(fmt::format("The switch \"{}\" is not known.", arg));
   }
   if (cl.Help || cl.Version) return cl;
   if (pendingLayout)
-    cl.Warnings.push_back(fmt::format("The layout \"{}\" is not followed by /pdf or /html; it is not used.", pendingLayout->string()));
+    cl.Warnings.push_back(
+        fmt::format("The layout \"{}\" is not followed by /pdf or /html; it is not used.", pendingLayout->string()));
   if (cl.ScoreFile && !cl.Html) Usage("The switch /acbl needs /html HTMLFILE for the page to write.");
-  if (!cl.Pdf && !cl.Html) Usage("Nothing to do: give /acbl SCOREFILE /html HTMLFILE, or /pdf PDFFILE with a hand record file.");
+  if (!cl.Pdf && !cl.Html)
+    Usage("Nothing to do: give /acbl SCOREFILE /html HTMLFILE, or /pdf PDFFILE with a hand record file.");
   if (cl.Pdf && !cl.HandRecords) Usage("The switch /pdf needs a hand record file.");
-  if (cl.Html && !cl.ScoreFile && !cl.HandRecords) Usage("The switch /html needs a score file (/acbl SCOREFILE) or a hand record file.");
+  if (cl.Html && !cl.ScoreFile && !cl.HandRecords)
+    Usage("The switch /html needs a score file (/acbl SCOREFILE) or a hand record file.");
   if (cl.Pdf && cl.Html && std::filesystem::absolute(cl.Pdf->File) == std::filesystem::absolute(cl.Html->File))
     Usage("The PDF and the page cannot be written to the same file.");
   return cl;

@@ -22,11 +22,11 @@ using Hand = std::vector<Card>;  // sorted, highest first within each suit
 
 // One contract that scores the par result.
 struct ParContract {
-  int Level = 0;         // 1..7
+  int Level = 0;  // 1..7
   Strain Denomination = Strain::NoTrump;
-  std::string Declarers; // "N", "NS", "EW", ...
-  int OverTricks = 0;    // made with this many over
-  int UnderTricks = 0;   // a doubled sacrifice down this many
+  std::string Declarers;  // "N", "NS", "EW", ...
+  int OverTricks = 0;     // made with this many over
+  int UnderTricks = 0;    // a doubled sacrifice down this many
 };
 
 struct ParResult {

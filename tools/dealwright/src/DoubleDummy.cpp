@@ -73,9 +73,8 @@ void AnalyseDeals(std::vector<Deal>& deals) {
     for (size_t i = 0; i < n; ++i) in->deals[i] = SolverDeal(deals[first + i]);
     const int rc = CalcAllTables(in.get(), -1, filter, out.get(), nullptr);
     if (rc != RETURN_NO_FAULT)
-      throw Failure(ExitCode::Internal,
-                    fmt::format("The double-dummy analysis of boards {} to {} failed: {}.", deals[first].Board,
-                                deals[first + n - 1].Board, SolverError(rc)));
+      throw Failure(ExitCode::Internal, fmt::format("The double-dummy analysis of boards {} to {} failed: {}.",
+                                                    deals[first].Board, deals[first + n - 1].Board, SolverError(rc)));
     for (size_t i = 0; i < n; ++i) {
       Deal& d = deals[first + i];
       ddTableResults& r = out->results[i];
@@ -101,8 +100,10 @@ std::string ParContractsText(const ParResult& par, const char* const suitSymbols
     if (!out.empty()) out += ", ";
     out += std::to_string(c.Level);
     out += c.Denomination == Strain::NoTrump ? std::string("NT") : std::string(suitSymbols[int(c.Denomination) - 1]);
-    if (c.UnderTricks > 0) out += fmt::format("x-{}", c.UnderTricks);
-    else if (c.OverTricks > 0) out += fmt::format("+{}", c.OverTricks);
+    if (c.UnderTricks > 0)
+      out += fmt::format("x-{}", c.UnderTricks);
+    else if (c.OverTricks > 0)
+      out += fmt::format("+{}", c.OverTricks);
     out += " " + c.Declarers;
   }
   return out;

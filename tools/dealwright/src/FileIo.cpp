@@ -16,8 +16,7 @@ std::string DescribeError(int errnoValue) { return std::generic_category().messa
 std::string ReadWholeFile(const fs::path& path, const std::string& what, ExitCode code, size_t maxBytes) {
   std::error_code ec;
   const fs::file_status st = fs::status(path, ec);
-  if (ec || !fs::exists(st))
-    throw Failure(code, fmt::format("Cannot find the {}.", what));
+  if (ec || !fs::exists(st)) throw Failure(code, fmt::format("Cannot find the {}.", what));
   if (fs::is_directory(st)) throw Failure(code, fmt::format("The {} is a folder, not a file.", what));
   errno = 0;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
@@ -51,9 +50,11 @@ void OutputSet::AddDirectory(const fs::path& dir) {
     throw Failure(ExitCode::Output, fmt::format("Cannot make the folder \"{}\": the folder \"{}\" does not exist.",
                                                 dir.string(), parent.string()));
   if (fs::exists(dir, ec))
-    throw Failure(ExitCode::Output, fmt::format("Cannot make the folder \"{}\": a file of that name exists.", dir.string()));
+    throw Failure(ExitCode::Output,
+                  fmt::format("Cannot make the folder \"{}\": a file of that name exists.", dir.string()));
   fs::create_directory(dir, ec);
-  if (ec) throw Failure(ExitCode::Output, fmt::format("Cannot make the folder \"{}\": {}.", dir.string(), ec.message()));
+  if (ec)
+    throw Failure(ExitCode::Output, fmt::format("Cannot make the folder \"{}\": {}.", dir.string(), ec.message()));
   madeDirs_.push_back(dir);
 }
 
@@ -64,15 +65,16 @@ void OutputSet::Add(const fs::path& target, const std::string& bytes) {
   fs::path parent = target.parent_path();
   if (parent.empty()) parent = ".";
   if (!fs::is_directory(parent, ec))
-    throw Failure(ExitCode::Output,
-                  fmt::format("Cannot write \"{}\": the folder \"{}\" does not exist.", target.string(), parent.string()));
+    throw Failure(ExitCode::Output, fmt::format("Cannot write \"{}\": the folder \"{}\" does not exist.",
+                                                target.string(), parent.string()));
   // The temporary file sits in the target's own folder so that the final rename stays on one
   // file system.
   fs::path temp = target;
   temp += fmt::format(".dw{}.tmp", items_.size());
   errno = 0;
   std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) throw Failure(ExitCode::Output, fmt::format("Cannot write \"{}\": {}.", target.string(), DescribeError(errno)));
+  if (!f)
+    throw Failure(ExitCode::Output, fmt::format("Cannot write \"{}\": {}.", target.string(), DescribeError(errno)));
   items_.push_back({target, temp});
   const bool wrote = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   int err = errno;

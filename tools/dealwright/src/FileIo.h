@@ -9,8 +9,7 @@
 namespace dw {
 
 // what names the file in messages ("score file \"x.txt\""); failures raise Failure(code).
-std::string ReadWholeFile(const std::filesystem::path& path, const std::string& what, ExitCode code,
-                          size_t maxBytes);
+std::string ReadWholeFile(const std::filesystem::path& path, const std::string& what, ExitCode code, size_t maxBytes);
 
 // Collects the outputs of one run in temporary files beside their targets and moves them
 // into place together at Commit; whatever is not committed is removed.

@@ -6,8 +6,8 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <fmt/format.h>
+#include <fontconfig/fontconfig.h>
 
 #include "DoubleDummy.h"
 #include "Failure.h"
@@ -30,7 +30,8 @@ constexpr Rgb kInk{0.10, 0.12, 0.14}, kRed{0.78, 0.16, 0.16}, kGrey{0.45, 0.48, 
 void SetColor(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.R, c.G, c.B); }
 
 void Font(cairo_t* cr, double size, bool bold = false) {
-  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, size);
 }
 
@@ -226,7 +227,7 @@ void DrawPar(cairo_t* cr, const ParResult& par) {
       cx += 7.5;
     }
     SetColor(cr, kInk);
-    std::string rest = c.UnderTricks > 0 ? fmt::format("x\u2212{}", c.UnderTricks)
+    std::string rest = c.UnderTricks > 0  ? fmt::format("x\u2212{}", c.UnderTricks)
                        : c.OverTricks > 0 ? fmt::format("+{}", c.OverTricks)
                                           : std::string();
     rest += " " + c.Declarers;
@@ -280,10 +281,10 @@ std::string MakeHandRecordPdf(const HandRecordSet& set, const PdfOptions& o) {
   std::string bytes;
   std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface(
       cairo_pdf_surface_create_for_stream(&AppendBytes, &bytes, pageW, pageH), &cairo_surface_destroy);
-  const std::string title = !o.Layout.Title.empty() ? o.Layout.Title
-                            : !set.Event.empty()    ? set.Event
+  const std::string title = !o.Layout.Title.empty()   ? o.Layout.Title
+                            : !set.Event.empty()      ? set.Event
                             : o.FallbackTitle.empty() ? std::string("Hand records")
-                                                    : o.FallbackTitle;
+                                                      : o.FallbackTitle;
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, title.c_str());
   const std::string creator = fmt::format("{} {}", kProductName, kVersion);
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, creator.c_str());
@@ -330,8 +331,8 @@ std::string MakeHandRecordPdf(const HandRecordSet& set, const PdfOptions& o) {
   ctx.reset();
   cairo_surface_finish(surface.get());
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-    throw Failure(ExitCode::Internal,
-                  fmt::format("Cannot draw the hand records: {}.", cairo_status_to_string(cairo_surface_status(surface.get()))));
+    throw Failure(ExitCode::Internal, fmt::format("Cannot draw the hand records: {}.",
+                                                  cairo_status_to_string(cairo_surface_status(surface.get()))));
   return bytes;
 }
 

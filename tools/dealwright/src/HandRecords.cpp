@@ -14,16 +14,24 @@ HandRecordSet ReadHandRecords(const std::filesystem::path& path, std::vector<std
   const std::string data = ReadWholeFile(path, what, ExitCode::HandRecords, 64u << 20);
   HandRecordSet set;
   try {
-    if (ext == ".pbn") set = ReadPbn(data, warnings);
-    else if (ext == ".lin") set = ReadLin(data, warnings);
-    else if (ext == ".dup") set = ReadDup(data, warnings);
-    else if (ext == ".dlm") set = ReadDlm(data, warnings);
-    else if (ext == ".bri") set = ReadBri(data, warnings);
-    else if (data.find("[Deal ") != std::string::npos || data.find("[deal ") != std::string::npos) set = ReadPbn(data, warnings);
-    else if (data.find("md|") != std::string::npos) set = ReadLin(data, warnings);
+    if (ext == ".pbn")
+      set = ReadPbn(data, warnings);
+    else if (ext == ".lin")
+      set = ReadLin(data, warnings);
+    else if (ext == ".dup")
+      set = ReadDup(data, warnings);
+    else if (ext == ".dlm")
+      set = ReadDlm(data, warnings);
+    else if (ext == ".bri")
+      set = ReadBri(data, warnings);
+    else if (data.find("[Deal ") != std::string::npos || data.find("[deal ") != std::string::npos)
+      set = ReadPbn(data, warnings);
+    else if (data.find("md|") != std::string::npos)
+      set = ReadLin(data, warnings);
     else
-      throw Failure(ExitCode::HandRecords,
-                    fmt::format("The {} is not a hand record file that can be read (PBN, .lin, .dup, .dlm or .bri).", what));
+      throw Failure(
+          ExitCode::HandRecords,
+          fmt::format("The {} is not a hand record file that can be read (PBN, .lin, .dup, .dlm or .bri).", what));
   } catch (const Failure& f) {
     if (f.Code != ExitCode::HandRecords) throw;
     const std::string msg = f.what();

@@ -45,7 +45,8 @@ void WarnUnknown(const LayoutSettings& s, std::vector<std::string>& warnings) {
 LayoutSettings ReadLayout(const std::filesystem::path& path, std::vector<std::string>& warnings) {
   LayoutSettings s;
   s.Path = path;
-  const std::string data = ReadWholeFile(path, fmt::format("layout file \"{}\"", path.string()), ExitCode::Layout, 1u << 20);
+  const std::string data =
+      ReadWholeFile(path, fmt::format("layout file \"{}\"", path.string()), ExitCode::Layout, 1u << 20);
   const std::vector<std::string> lines = SplitLines(data);
   int ignored = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -75,10 +76,14 @@ HtmlLayout MakeHtmlLayout(const LayoutSettings* s, std::vector<std::string>&) {
   if (!s) return l;
   if (auto it = s->Values.find("stylesheet"); it != s->Values.end()) {
     const std::string v = Lower(Trim(it->second.first));
-    if (v == "inline") l.Stylesheet = StylesheetMode::Inline;
-    else if (v == "external" || v == "file") l.Stylesheet = StylesheetMode::External;
-    else if (v == "none") l.Stylesheet = StylesheetMode::None;
-    else BadValue(*s, "stylesheet", "inline, external or none");
+    if (v == "inline")
+      l.Stylesheet = StylesheetMode::Inline;
+    else if (v == "external" || v == "file")
+      l.Stylesheet = StylesheetMode::External;
+    else if (v == "none")
+      l.Stylesheet = StylesheetMode::None;
+    else
+      BadValue(*s, "stylesheet", "inline, external or none");
   }
   l.HandRecords = YesNo(*s, "handrecords", l.HandRecords);
   l.DoubleDummy = YesNo(*s, "doubledummy", l.DoubleDummy);
@@ -117,10 +122,14 @@ PdfLayout MakePdfLayout(const LayoutSettings* s, std::vector<std::string>&) {
   }
   if (auto it = s->Values.find("papersize"); it != s->Values.end()) {
     const std::string v = Lower(Trim(it->second.first));
-    if (v == "letter") l.Paper = PaperSize::Letter;
-    else if (v == "a4") l.Paper = PaperSize::A4;
-    else if (v == "legal") l.Paper = PaperSize::Legal;
-    else BadValue(*s, "papersize", "Letter, A4 or Legal");
+    if (v == "letter")
+      l.Paper = PaperSize::Letter;
+    else if (v == "a4")
+      l.Paper = PaperSize::A4;
+    else if (v == "legal")
+      l.Paper = PaperSize::Legal;
+    else
+      BadValue(*s, "papersize", "Letter, A4 or Legal");
   }
   if (auto it = s->Values.find("title"); it != s->Values.end()) l.Title = Trim(it->second.first);
   l.HighCardPoints = YesNo(*s, "highcardpoints", l.HighCardPoints);

@@ -13,8 +13,8 @@ enum class PaperSize { Letter, A4, Legal };
 
 struct HtmlLayout {
   StylesheetMode Stylesheet = StylesheetMode::Inline;  // External writes NAME_files/dealwright.css
-  bool HandRecords = false;                           // deal diagrams below the results
-  bool DoubleDummy = true;                            // with /dda: the analysis under each diagram
+  bool HandRecords = false;                            // deal diagrams below the results
+  bool DoubleDummy = true;                             // with /dda: the analysis under each diagram
 };
 
 struct PdfLayout {

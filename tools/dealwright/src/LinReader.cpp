@@ -113,12 +113,18 @@ HandRecordSet ReadLin(const std::string& raw, std::vector<std::string>& warnings
     d.Board = r.Board > 0 && r.Board <= 9999 ? r.Board : last + 1;
     last = d.Board;
     d.Hands = ParseMd(r.Md, d.Board, d.Dealer);
-    if (r.Sv.empty()) d.Vul = VulnerabilityForBoard(d.Board);
-    else if (r.Sv == "o" || r.Sv == "0" || r.Sv == "-") d.Vul = Vulnerability::None;
-    else if (r.Sv == "n") d.Vul = Vulnerability::NorthSouth;
-    else if (r.Sv == "e") d.Vul = Vulnerability::EastWest;
-    else if (r.Sv == "b") d.Vul = Vulnerability::Both;
-    else Damaged(fmt::format("board {}: \"{}\" is not a vulnerability", d.Board, r.Sv));
+    if (r.Sv.empty())
+      d.Vul = VulnerabilityForBoard(d.Board);
+    else if (r.Sv == "o" || r.Sv == "0" || r.Sv == "-")
+      d.Vul = Vulnerability::None;
+    else if (r.Sv == "n")
+      d.Vul = Vulnerability::NorthSouth;
+    else if (r.Sv == "e")
+      d.Vul = Vulnerability::EastWest;
+    else if (r.Sv == "b")
+      d.Vul = Vulnerability::Both;
+    else
+      Damaged(fmt::format("board {}: \"{}\" is not a vulnerability", d.Board, r.Sv));
     set.Deals.push_back(std::move(d));
   }
   (void)warnings;

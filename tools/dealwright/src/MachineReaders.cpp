@@ -8,8 +8,8 @@
 //   .dlm  an INI file; in [Document], "From Board", "To Board" and "Board NN=" with 26 letters
 //         a..p, each giving the hands of two cards in turn (a = North North, b = North East,
 //         ..., p = West West), followed by a check number.
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -48,7 +48,8 @@ Deal ReadCardNumbers(const std::string& digits, int board) {
     for (int k = 0; k < 13; ++k) {
       const size_t at = size_t(h * 26 + k * 2);
       const int n = (digits[at] - '0') * 10 + (digits[at + 1] - '0');
-      if (n < 1 || n > 52) Damaged(fmt::format("board {}: \"{}\" is not a card number (01 to 52)", board, digits.substr(at, 2)));
+      if (n < 1 || n > 52)
+        Damaged(fmt::format("board {}: \"{}\" is not a card number (01 to 52)", board, digits.substr(at, 2)));
       hand.push_back(n - 1);
     }
     given[size_t(h)] = hand;
@@ -109,22 +110,26 @@ HandRecordSet ReadDup(const std::string& data, std::vector<std::string>&) {
   int first = 0;
   while (true) {
     // Some files end each record with a line end; padding at the end is allowed.
-    while (i < data.size() && (data[i] == '\r' || data[i] == '\n' || data[i] == '\0' || data[i] == '\x1a' || data[i] == ' '))
+    while (i < data.size() &&
+           (data[i] == '\r' || data[i] == '\n' || data[i] == '\0' || data[i] == '\x1a' || data[i] == ' '))
       ++i;
     if (i >= data.size()) break;
     const size_t index = set.Deals.size();
     if (data.size() - i < kRecord)
-      Damaged(fmt::format("record {} (byte {}) is cut short: {} bytes instead of {}", index + 1, i + 1, data.size() - i, kRecord));
+      Damaged(fmt::format("record {} (byte {}) is cut short: {} bytes instead of {}", index + 1, i + 1, data.size() - i,
+                          kRecord));
     const std::string rec = data.substr(i, kRecord);
     for (size_t k = 0; k < 78; ++k)
-      if (!IsDigit(rec[k])) Damaged(fmt::format("record {} (byte {}): the card numbers hold \"{}\"", index + 1, i + k + 1, rec[k]));
+      if (!IsDigit(rec[k]))
+        Damaged(fmt::format("record {} (byte {}): the card numbers hold \"{}\"", index + 1, i + k + 1, rec[k]));
     if (index == 0) first = FieldNumber(rec.substr(148, 3));
     const int board = (first > 0 ? first : 1) + int(index);
     Deal d = ReadCardNumbers(rec.substr(0, 78), board);
     for (int h = 0; h < 4; ++h) {
       const std::optional<Hand> sorted = ReadSortedHand(rec.substr(78 + size_t(h) * 17, 17));
       if (!sorted || *sorted != d.Hands[size_t(h)])
-        Damaged(fmt::format("board {}: the sorted hand of {} does not match the dealt cards", board, SeatName(Seat(h))));
+        Damaged(
+            fmt::format("board {}: the sorted hand of {} does not match the dealt cards", board, SeatName(Seat(h))));
     }
     set.Deals.push_back(std::move(d));
     i += kRecord;
@@ -171,11 +176,13 @@ HandRecordSet ReadDlm(const std::string& data, std::vector<std::string>&) {
     auto it = boards.find(b);
     if (it == boards.end()) Damaged(fmt::format("board {} is not given", b));
     const auto& [value, line] = it->second;
-    if (value.size() < 26) Damaged(fmt::format("line {}: board {}: the deal has {} letters instead of 26", line, b, value.size()));
+    if (value.size() < 26)
+      Damaged(fmt::format("line {}: board {}: the deal has {} letters instead of 26", line, b, value.size()));
     std::array<Hand, 4> hands;
     for (size_t k = 0; k < 26; ++k) {
       const int v = std::tolower(static_cast<unsigned char>(value[k])) - 'a';
-      if (v < 0 || v > 15) Damaged(fmt::format("line {}: board {}: \"{}\" is not a letter from a to p", line, b, value[k]));
+      if (v < 0 || v > 15)
+        Damaged(fmt::format("line {}: board {}: \"{}\" is not a letter from a to p", line, b, value[k]));
       hands[size_t(v / 4)].push_back(Card(2 * k));
       hands[size_t(v % 4)].push_back(Card(2 * k + 1));
     }

@@ -76,13 +76,16 @@ std::vector<Game> ReadGames(const std::string& text) {
       ++i;
       while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
       std::string name;
-      while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_')) name += text[i++];
+      while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_'))
+        name += text[i++];
       while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-      if (name.empty() || i >= text.size() || text[i] != '"') Damaged(tagLine, "a tag is not of the form [Name \"value\"]");
+      if (name.empty() || i >= text.size() || text[i] != '"')
+        Damaged(tagLine, "a tag is not of the form [Name \"value\"]");
       ++i;
       std::string value;
       for (;;) {
-        if (i >= text.size() || text[i] == '\n' || text[i] == '\r') Damaged(tagLine, fmt::format("the value of the tag {} is not closed", name));
+        if (i >= text.size() || text[i] == '\n' || text[i] == '\r')
+          Damaged(tagLine, fmt::format("the value of the tag {} is not closed", name));
         if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\')) {
           value += text[i + 1];
           i += 2;
@@ -262,13 +265,15 @@ HandRecordSet ReadPbn(const std::string& raw, std::vector<std::string>& warnings
     if (const Tag* t = value("optimumresulttable")) {
       d.DoubleDummy = ParseOptimumTable(*t);
       if (!d.DoubleDummy)
-        warnings.push_back(fmt::format("Board {}: the double-dummy table (line {}) is incomplete; it is left out.", d.Board, t->Line));
+        warnings.push_back(
+            fmt::format("Board {}: the double-dummy table (line {}) is incomplete; it is left out.", d.Board, t->Line));
     }
     set.Deals.push_back(std::move(d));
   }
   if (numbered) warnings.push_back("Some deals carry no board number; they are numbered in file order.");
   const std::string problem = MergeBoards(set.Deals);
-  if (!problem.empty()) throw Failure(ExitCode::HandRecords, fmt::format("The hand record file is damaged: {}.", problem));
+  if (!problem.empty())
+    throw Failure(ExitCode::HandRecords, fmt::format("The hand record file is damaged: {}.", problem));
   return set;
 }
 

@@ -15,11 +15,16 @@ namespace {
 std::string KeyValue(const std::string& utf8) {
   std::string out;
   for (char32_t c : ToU32(utf8)) {
-    if (c == U'>') out += "&gt;";
-    else if (c == U'|') out += '/';
-    else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) continue;
-    else if (c > 0xFF) out += fmt::format("&#{};", uint32_t(c));
-    else AppendUtf8(out, c);
+    if (c == U'>')
+      out += "&gt;";
+    else if (c == U'|')
+      out += '/';
+    else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0))
+      continue;
+    else if (c > 0xFF)
+      out += fmt::format("&#{};", uint32_t(c));
+    else
+      AppendUtf8(out, c);
   }
   return out;
 }
@@ -79,7 +84,8 @@ void AppendDeal(std::string& out, const Deal& d, bool dda) {
     out += "</table>\n";
   }
   if (dda && d.Par)
-    out += fmt::format("<p class=\"dw-par\">Par {}: {}</p>\n", ParScoreText(*d.Par), ParContractsText(*d.Par, kSuitSpan));
+    out +=
+        fmt::format("<p class=\"dw-par\">Par {}: {}</p>\n", ParScoreText(*d.Par), ParContractsText(*d.Par, kSuitSpan));
   if (dda && (d.DoubleDummy || d.Par)) out += "</div>\n";
   out += "</div>\n";
 }
@@ -109,7 +115,8 @@ std::string HeaderKeysLine(const Identification& id) {
 }
 
 const std::string& ResultsCss() {
-  static const std::string css = R"(.dw-results{font-family:system-ui,-apple-system,"Segoe UI",Roboto,Helvetica,Arial,sans-serif;
+  static const std::string css =
+      R"(.dw-results{font-family:system-ui,-apple-system,"Segoe UI",Roboto,Helvetica,Arial,sans-serif;
  font-size:max(1em,16px);line-height:1.45;color:#1b1f24;max-width:60em;margin:0 auto;padding:0 .5em;box-sizing:border-box;
  overflow-wrap:anywhere}
 .dw-results *{box-sizing:border-box}

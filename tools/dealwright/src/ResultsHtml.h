@@ -11,10 +11,10 @@ namespace dw {
 
 struct HtmlOptions {
   HtmlLayout Layout;
-  bool Sort = false;         // rankings by rank instead of file order
-  bool DoubleDummy = false;  // tables of makeable contracts under the diagrams
-  std::string CssHref;       // the external stylesheet's address relative to the page
-  std::string FallbackTitle; // when the score file names nothing
+  bool Sort = false;          // rankings by rank instead of file order
+  bool DoubleDummy = false;   // tables of makeable contracts under the diagrams
+  std::string CssHref;        // the external stylesheet's address relative to the page
+  std::string FallbackTitle;  // when the score file names nothing
 };
 
 // The comment line the poster reads back when it indexes the site.

@@ -25,8 +25,10 @@ namespace {
 std::string PercentEncode(const std::string& s) {
   std::string out;
   for (unsigned char c : s) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '/') out += char(c);
-    else out += fmt::format("%{:02X}", c);
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '/')
+      out += char(c);
+    else
+      out += fmt::format("%{:02X}", c);
   }
   return out;
 }
@@ -49,7 +51,8 @@ int Convert(const CommandLine& cl, std::ostream& out, std::vector<std::string>& 
   } else if (cl.HandRecords) {
     std::error_code ec;
     if (!fs::is_regular_file(*cl.HandRecords, ec))
-      warnings.push_back(fmt::format("The hand record file \"{}\" is not there; nothing needs it.", cl.HandRecords->string()));
+      warnings.push_back(
+          fmt::format("The hand record file \"{}\" is not there; nothing needs it.", cl.HandRecords->string()));
   }
   // Solved once for both outputs, and only when an output that shows the deals asks for it.
   const bool pageShowsDeals = cl.Html && (htmlLayout.HandRecords || !cl.ScoreFile);

@@ -119,8 +119,7 @@ ScoreFileText ReadScoreFile(const std::filesystem::path& path, std::vector<std::
   if (zero != std::string::npos) {
     // Text score files never hold a zero byte; one near the start means a game file or worse.
     if (zero < 512)
-      throw Failure(ExitCode::ScoreFile,
-                    fmt::format("The {} is not a text score file (it holds binary data).", what));
+      throw Failure(ExitCode::ScoreFile, fmt::format("The {} is not a text score file (it holds binary data).", what));
     warnings.push_back(fmt::format("The {} holds a zero byte at offset {}; the text after it is ignored.", what, zero));
   }
   for (std::string& line : raw) line = ToUtf8(line);

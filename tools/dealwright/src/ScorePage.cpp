@@ -47,8 +47,9 @@ std::string Key(const std::u32string& label) {
 }
 
 bool IsValueLabel(const std::string& k) {
-  static const char* kValues[] = {"pct", "%", "percent", "score", "mps", "mp", "mpts", "masterpoints", "rank",
-                                  "place", "pos", "matchpoints", "points", "total", "award", "imps", "vps"};
+  static const char* kValues[] = {"pct",          "%",    "percent", "score", "mps",         "mp",     "mpts",
+                                  "masterpoints", "rank", "place",   "pos",   "matchpoints", "points", "total",
+                                  "award",        "imps", "vps"};
   for (const char* v : kValues)
     if (k == v) return true;
   return false;
@@ -77,7 +78,8 @@ std::optional<Header> ReadHeader(const std::u32string& line) {
 
 bool IsPairId(const std::u32string& t) {
   size_t i = 0, letters = 0, digits = 0;
-  while (i < t.size() && ((t[i] >= U'A' && t[i] <= U'Z') || (t[i] >= U'a' && t[i] <= U'z')) && letters < 2) ++i, ++letters;
+  while (i < t.size() && ((t[i] >= U'A' && t[i] <= U'Z') || (t[i] >= U'a' && t[i] <= U'z')) && letters < 2)
+    ++i, ++letters;
   while (i < t.size() && t[i] >= U'0' && t[i] <= U'9') ++i, ++digits;
   if (i < t.size() && ((t[i] >= U'A' && t[i] <= U'Z') || (t[i] >= U'a' && t[i] <= U'z'))) ++i;
   return digits >= 1 && digits <= 4 && i == t.size();
@@ -110,8 +112,10 @@ std::optional<std::vector<std::string>> ReadRow(const Header& h, const std::u32s
     if (best == SIZE_MAX || bestScore < -4) return std::nullopt;
     if (w == 0 && best != 0) return std::nullopt;
     std::string& cell = cells[best];
-    if (cell.empty()) ++filled;
-    else cell += ' ';
+    if (cell.empty())
+      ++filled;
+    else
+      cell += ' ';
     cell += ToUtf8(word.Text);
   }
   if (filled < 2) return std::nullopt;
@@ -221,7 +225,8 @@ void SortByRank(RankingTable& table) {
     size_t i = 0;
     while (i < row[c].size() && (row[c][i] < '0' || row[c][i] > '9')) ++i;
     if (i == row[c].size()) return LONG_MAX;
-    for (; i < row[c].size() && row[c][i] >= '0' && row[c][i] <= '9' && v < 1000000; ++i) v = v * 10 + (row[c][i] - '0');
+    for (; i < row[c].size() && row[c][i] >= '0' && row[c][i] <= '9' && v < 1000000; ++i)
+      v = v * 10 + (row[c][i] - '0');
     return v;
   };
   std::stable_sort(table.Rows.begin(), table.Rows.end(),

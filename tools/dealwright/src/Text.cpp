@@ -10,13 +10,24 @@ namespace {
 // Decodes one UTF-8 sequence at i; returns false (and leaves i) when it is not valid.
 bool DecodeOne(std::string_view s, size_t& i, char32_t& out) {
   const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) { out = b0; ++i; return true; }
+  if (b0 < 0x80) {
+    out = b0;
+    ++i;
+    return true;
+  }
   int len;
   char32_t c;
-  if (b0 >= 0xC2 && b0 <= 0xDF) { len = 2; c = b0 & 0x1F; }
-  else if (b0 >= 0xE0 && b0 <= 0xEF) { len = 3; c = b0 & 0x0F; }
-  else if (b0 >= 0xF0 && b0 <= 0xF4) { len = 4; c = b0 & 0x07; }
-  else return false;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2;
+    c = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3;
+    c = b0 & 0x0F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4;
+    c = b0 & 0x07;
+  } else
+    return false;
   if (i + size_t(len) > s.size()) return false;
   for (int k = 1; k < len; ++k) {
     const auto b = static_cast<unsigned char>(s[i + size_t(k)]);
@@ -31,9 +42,10 @@ bool DecodeOne(std::string_view s, size_t& i, char32_t& out) {
 }
 
 // Windows-1252 0x80..0x9F; 0 marks the five unassigned bytes.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+constexpr char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 }  // namespace
 
@@ -70,9 +82,12 @@ std::string ToUtf8(std::string_view bytes) {
   out.reserve(bytes.size() + bytes.size() / 2);
   for (char ch : bytes) {
     const auto b = static_cast<unsigned char>(ch);
-    if (b < 0x80) out += ch;
-    else if (b < 0xA0) AppendUtf8(out, kCp1252High[b - 0x80] ? kCp1252High[b - 0x80] : 0xFFFD);
-    else AppendUtf8(out, b);
+    if (b < 0x80)
+      out += ch;
+    else if (b < 0xA0)
+      AppendUtf8(out, kCp1252High[b - 0x80] ? kCp1252High[b - 0x80] : 0xFFFD);
+    else
+      AppendUtf8(out, b);
   }
   return out;
 }
@@ -160,7 +175,8 @@ std::u32string ExpandTabs(std::u32string_view line) {
   std::u32string out;
   for (char32_t c : line) {
     if (c == U'\t') {
-      do out += U' '; while (out.size() % 8 != 0);
+      do out += U' ';
+      while (out.size() % 8 != 0);
     } else {
       out += c;
     }
@@ -179,10 +195,14 @@ std::string HtmlEscape(std::string_view utf8) {
       case U'"': out += "&quot;"; break;
       case U'\'': out += "&#39;"; break;
       default:
-        if (c == U'\t' || c == U'\n') out += char(c);
-        else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) out += "&#65533;";
-        else if (c < 0x80) out += char(c);
-        else out += fmt::format("&#{};", uint32_t(c));
+        if (c == U'\t' || c == U'\n')
+          out += char(c);
+        else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0))
+          out += "&#65533;";
+        else if (c < 0x80)
+          out += char(c);
+        else
+          out += fmt::format("&#{};", uint32_t(c));
     }
   }
   return out;

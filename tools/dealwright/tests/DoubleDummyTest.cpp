@@ -56,7 +56,8 @@ TEST(DoubleDummy, TablesAndParOfWorkedDeals) {
       // tricks. West holds four cards of each other suit and a singleton spade: in hearts,
       // diamonds or clubs, West's fourth card of the suit, on either side, takes one trick
       // (a ruff of North's spades, or the last trump).
-      {1, "N:AKQJ.AKQ.AKQ.AKQ T987.JT9.JT9.JT9 6543.876.876.876 2.5432.5432.5432",
+      {1,
+       "N:AKQJ.AKQ.AKQ.AKQ T987.JT9.JT9.JT9 6543.876.876.876 2.5432.5432.5432",
        {{{13, 13, 12, 12, 12}, {0, 0, 1, 1, 1}, {13, 13, 12, 12, 12}, {0, 0, 1, 1, 1}}},
        1520,
        "7NT NS"},
@@ -77,8 +78,7 @@ TEST(DoubleDummy, PageAndPdfShowTheTableAndParOnlyWithDda) {
   ASSERT_EQ(r.Code, 0) << r.Err;
   const std::string page = ReadFile(dir / "a.htm");
   EXPECT_TRUE(Contains(page, "<tr><th>N</th><td>-</td><td>7</td><td>-</td><td>7</td><td>-</td></tr>")) << page;
-  EXPECT_TRUE(Contains(page, "<p class=\"dw-par\">Par NS +1510: 7<span class=\"dw-sp\">&#9824;</span> NS</p>"))
-      << page;
+  EXPECT_TRUE(Contains(page, "<p class=\"dw-par\">Par NS +1510: 7<span class=\"dw-sp\">&#9824;</span> NS</p>")) << page;
   r = RunInProcess({(dir / "h.pbn").string(), "/quiet", "/html", (dir / "b.htm").string()});
   ASSERT_EQ(r.Code, 0) << r.Err;
   EXPECT_FALSE(Contains(ReadFile(dir / "b.htm"), "class=\"dw-par\""));

@@ -63,8 +63,7 @@ TEST(HandRecords, DamagedPbnIsRefusedWithTheBoardAndLine) {
       {"[Board \"3\"]\n[Deal \"N:AKQJ.T98.765.432 T98.765.432.AKQJ\"]\n", "gives 2 hands instead of 4"},
       {"[Board \"3\"]\n[Deal \"N:AKQJ.T98.765 T98.765.432.AKQJ 765.432.AKQJ.T98 432.AKQJ.T98.765\"]\n",
        "does not give four suits"},
-      {"[Board \"3\"]\n[Deal \"AKQJ.T98.765.432 T98.765.432.AKQJ 765.432.AKQJ.T98 432.AKQJ.T98.765\"]\n",
-       "first seat"},
+      {"[Board \"3\"]\n[Deal \"AKQJ.T98.765.432 T98.765.432.AKQJ 765.432.AKQJ.T98 432.AKQJ.T98.765\"]\n", "first seat"},
       {std::string("[Board \"1\"]\n[Dealer \"Q\"]\n[Deal \"") + kDeal + "\"]\n", "\"Q\" is not a dealer"},
       {std::string("[Board \"1\"]\n[Vulnerable \"Sometimes\"]\n[Deal \"") + kDeal + "\"]\n", "not a vulnerability"},
       {std::string("[Board \"one\"]\n[Deal \"") + kDeal + "\"]\n", "\"one\" is not a board number"},
@@ -157,8 +156,9 @@ TEST(HandRecordPdf, OneDiagramPerBoardSeveralToAPage) {
 
 TEST(HandRecordPdf, NothingIsLeftBehindWhenAnOutputFails) {
   TempDir dir;
-  const RunResult r = RunInProcess({Fixture("sample.pbn").string(), "/pdf", (dir / "ok.pdf").string(), "/acbl",
-                                    Fixture("251105A.txt").string(), "/html", (dir / "no" / "such" / "p.htm").string()});
+  const RunResult r =
+      RunInProcess({Fixture("sample.pbn").string(), "/pdf", (dir / "ok.pdf").string(), "/acbl",
+                    Fixture("251105A.txt").string(), "/html", (dir / "no" / "such" / "p.htm").string()});
   EXPECT_EQ(r.Code, 5);
   EXPECT_TRUE(Contains(r.Err, "does not exist")) << r.Err;
   EXPECT_TRUE(fs::is_empty(dir.Path()));

@@ -96,9 +96,22 @@ std::vector<dw::Deal> RandomDeals(int count, unsigned seed) {
 // diamonds (West the clubs), as boards 5 and 6.
 TEST(MachineFormats, HandMadeFilesOfEachKind) {
   TempDir dir;
-  const std::string numbers = "01020304050607080910111213" "14151617181920212223242526" "27282930313233343536373839";
-  const std::string sorted = std::string("\x06" "AKQJT98765432" "\x03\x04\x05") + "\x06\x03" "AKQJT98765432" "\x04\x05" +
-                             "\x06\x03\x04" "AKQJT98765432" "\x05" + "\x06\x03\x04\x05" "AKQJT98765432";
+  const std::string numbers =
+      "01020304050607080910111213"
+      "14151617181920212223242526"
+      "27282930313233343536373839";
+  const std::string sorted = std::string(
+                                 "\x06"
+                                 "AKQJT98765432"
+                                 "\x03\x04\x05") +
+                             "\x06\x03"
+                             "AKQJT98765432"
+                             "\x04\x05" +
+                             "\x06\x03\x04"
+                             "AKQJT98765432"
+                             "\x05" +
+                             "\x06\x03\x04\x05"
+                             "AKQJT98765432";
   WriteFile(dir / "a.dup", numbers + sorted + "YN5  1 6  " + numbers + sorted + "YN5  1 6  ");
   WriteFile(dir / "a.bri", numbers + "\r\n" + numbers + "\r\n");
   WriteFile(dir / "a.dlm",
@@ -137,7 +150,9 @@ TEST(MachineFormats, DamagedFilesNameTheBoard) {
       {"d.dup", dup, "board 3: the sorted hand of North does not match the dealt cards"},
       {"d.bri", bri, "board 2: the card"},
       {"d.dlm", dlm, "board 2: \"q\" is not a letter from a to p"},
-      {"e.dlm", "[Document]\nFrom Board=1\nTo Board=2\nBoard 01=" + WriteDlm(deals).substr(WriteDlm(deals).find("Board 01=") + 9, 29),
+      {"e.dlm",
+       "[Document]\nFrom Board=1\nTo Board=2\nBoard 01=" +
+           WriteDlm(deals).substr(WriteDlm(deals).find("Board 01=") + 9, 29),
        "board 2 is not given"},
       {"cut.dup", dup.substr(0, 200), "record 2 (byte 157) is cut short"},
   };
@@ -158,7 +173,8 @@ TEST(MachineFormats, SameBoardsInEveryFormatGiveTheSamePage) {
   const std::vector<dw::Deal> all = RandomDeals(36, 2026);
   const std::vector<dw::Deal> first(all.begin(), all.begin() + 6);
   using Writer = std::string (*)(const std::vector<dw::Deal>&);
-  const std::pair<const char*, Writer> kinds[] = {{"pbn", WritePbn}, {"dup", WriteDup}, {"dlm", WriteDlm}, {"bri", WriteBri}};
+  const std::pair<const char*, Writer> kinds[] = {
+      {"pbn", WritePbn}, {"dup", WriteDup}, {"dlm", WriteDlm}, {"bri", WriteBri}};
   std::string reference, referenceDda;
   for (const auto& [kind, write] : kinds) {
     SCOPED_TRACE(kind);
@@ -184,8 +200,10 @@ TEST(MachineFormats, SameBoardsInEveryFormatGiveTheSamePage) {
       EXPECT_TRUE(Contains(html, fmt::format("id=\"board{}\"", deals.back().Board)));
       EXPECT_EQ(Contains(html, "<p class=\"dw-par\">Par "), dda);
       std::string& ref = dda ? referenceDda : reference;
-      if (ref.empty()) ref = html;
-      else EXPECT_EQ(html, ref);
+      if (ref.empty())
+        ref = html;
+      else
+        EXPECT_EQ(html, ref);
     }
   }
 }

@@ -21,9 +21,10 @@ TEST(Program, ReportsAVersionThePosterAccepts) {
 TEST(Program, RunsThePostersCommandLine) {
   TempDir dir;
   fs::create_directory(dir / "TBm1");
-  const RunResult r = RunProcess(DW_PROGRAM, {Fixture("251105A.pbn").string(), "/quiet", "/sort", "/dda", "/pdf",
-                                              (dir / "TBm2.pdf").string(), "/dda", "/acbl", Fixture("251105A.txt").string(),
-                                              "/html", (dir / "TBm1" / "20251105a750a.htm").string()});
+  const RunResult r =
+      RunProcess(DW_PROGRAM, {Fixture("251105A.pbn").string(), "/quiet", "/sort", "/dda", "/pdf",
+                              (dir / "TBm2.pdf").string(), "/dda", "/acbl", Fixture("251105A.txt").string(), "/html",
+                              (dir / "TBm1" / "20251105a750a.htm").string()});
   EXPECT_EQ(r.Code, 0) << r.Err;
   EXPECT_EQ(r.Out, "");
   EXPECT_EQ(r.Err, "");
@@ -41,9 +42,10 @@ TEST(Program, RunsThePostersCommandLine) {
 // YYMMDD plus the session letter, dated when the game ended, and convertible.
 TEST(Program, SampleGamesConvert) {
   TempDir dir;
-  const RunResult gen = RunProcess("/usr/bin/python3", {DW_SAMPLE_SCRIPT, dir.Path().string(), "2025-11-03", "2025-11-09",
-                                                        "7", "--seed", "5", "--two-sections", "3"},
-                                   {"TZ=UTC"});
+  const RunResult gen = RunProcess(
+      "/usr/bin/python3",
+      {DW_SAMPLE_SCRIPT, dir.Path().string(), "2025-11-03", "2025-11-09", "7", "--seed", "5", "--two-sections", "3"},
+      {"TZ=UTC"});
   ASSERT_EQ(gen.Code, 0) << gen.Err;
   const std::regex scoreName("(\\d{6})([MAEL])(-[AB])?\\.txt");
   int scores = 0, twoSection = 0;

@@ -33,17 +33,55 @@ TEST(ScoreFileHeader, IdentifiesLikeThePoster) {
   };
   const Row rows[] = {
       {{"Club Pairs Wednesday Aft Session January 5, 2014", "Scores   Section  A  North-South"},
-       "Club Pairs", "Wednesday Aft", "A", "January 5, 2014", ""},
-      {{"Club Pairs Wednesday Aft Session January 5, 2014", "Section A1"}, "Club Pairs", "Wednesday Aft", "A", "January 5, 2014", ""},
-      {{"Club Pairs Wednesday Aft Session January 5, 2014", "Section BB North"}, "Club Pairs", "Wednesday Aft", "BB", "January 5, 2014", ""},
-      {{"Club Pairs Wednesday Aft Session January 5, 2014", "Section a"}, "Club Pairs", "Wednesday Aft", "", "January 5, 2014", ""},
-      {{"Club Pairs Wednesday Aft Session January 5, 2014", "", "Section A"}, "Club Pairs", "Wednesday Aft", "", "January 5, 2014", ""},
-      {{"Early Birds Wednesday Mor Session May 1, 2024", "Section A"}, "Early Birds", "Wednesday Morn", "A", "May 1, 2024", ""},
+       "Club Pairs",
+       "Wednesday Aft",
+       "A",
+       "January 5, 2014",
+       ""},
+      {{"Club Pairs Wednesday Aft Session January 5, 2014", "Section A1"},
+       "Club Pairs",
+       "Wednesday Aft",
+       "A",
+       "January 5, 2014",
+       ""},
+      {{"Club Pairs Wednesday Aft Session January 5, 2014", "Section BB North"},
+       "Club Pairs",
+       "Wednesday Aft",
+       "BB",
+       "January 5, 2014",
+       ""},
+      {{"Club Pairs Wednesday Aft Session January 5, 2014", "Section a"},
+       "Club Pairs",
+       "Wednesday Aft",
+       "",
+       "January 5, 2014",
+       ""},
+      {{"Club Pairs Wednesday Aft Session January 5, 2014", "", "Section A"},
+       "Club Pairs",
+       "Wednesday Aft",
+       "",
+       "January 5, 2014",
+       ""},
+      {{"Early Birds Wednesday Mor Session May 1, 2024", "Section A"},
+       "Early Birds",
+       "Wednesday Morn",
+       "A",
+       "May 1, 2024",
+       ""},
       {{"EVENT&gt;Open Pairs|SESSION&gt;Monday Evening|SECTION&gt;B|DATE&gt;Mar 3, 2014|MP LIMITS&gt;nlm"},
-       "Open Pairs", "Monday Evening", "B", "Mar 3, 2014", "nlm"},
+       "Open Pairs",
+       "Monday Evening",
+       "B",
+       "Mar 3, 2014",
+       "nlm"},
       // Once a key is found a session header line is only text.
-      {{"MP LIMITS>750", "Club Pairs Wednesday Aft Session January 5, 2014", "EVENT>Late|SESSION>Monday Eve|SECTION>C|DATE>x"},
-       "Late", "Monday Eve", "C", "x", "750"},
+      {{"MP LIMITS>750", "Club Pairs Wednesday Aft Session January 5, 2014",
+        "EVENT>Late|SESSION>Monday Eve|SECTION>C|DATE>x"},
+       "Late",
+       "Monday Eve",
+       "C",
+       "x",
+       "750"},
   };
   for (const Row& r : rows) {
     const dw::Identification id = dw::ParseScoreText(r.Lines).Id;
@@ -116,8 +154,9 @@ TEST(ResultsPage, KeyValuesCannotBreakTheKeyLine) {
   id.DateText = "--> May 1";
   id.Limits = "nlm";
   const std::string line = dw::HeaderKeysLine(id);
-  EXPECT_EQ(line, "<!-- EVENT&gt;Fish/Chips &gt; Cup|SESSION&gt;Caf\u00e9 Aft|SECTION&gt;&#913;|DATE&gt;--&gt; May 1|"
-                  "MP LIMITS&gt;nlm| -->");
+  EXPECT_EQ(line,
+            "<!-- EVENT&gt;Fish/Chips &gt; Cup|SESSION&gt;Caf\u00e9 Aft|SECTION&gt;&#913;|DATE&gt;--&gt; May 1|"
+            "MP LIMITS&gt;nlm| -->");
   const dw::Identification back = ReadBack({line});
   EXPECT_EQ(back.Event, "Fish/Chips > Cup");
   EXPECT_EQ(back.Session, "Caf\u00e9 Aft");
@@ -129,7 +168,8 @@ TEST(ResultsPage, EscapesNamesAndReadsOlderCodePages) {
   const Page p = Convert(dir, Fixture("140105A.txt"));
   ASSERT_EQ(p.Run.Code, 0) << p.Run.Err;
   EXPECT_TRUE(Contains(p.Html, "<td>Fish &amp; Chips &lt;Club&gt; - &quot;Lucky&quot; Lou</td>"));
-  EXPECT_TRUE(Contains(p.Html, "<td>Ren&#233;e C&#244;t&#233; - &#211;lafur &#222;&#243;rsson</td>"));  // Windows-1252 bytes
+  EXPECT_TRUE(
+      Contains(p.Html, "<td>Ren&#233;e C&#244;t&#233; - &#211;lafur &#222;&#243;rsson</td>"));  // Windows-1252 bytes
   EXPECT_TRUE(Contains(p.Html, "Ann O&#39;Brien"));
   EXPECT_FALSE(Contains(p.Html, "<Club>"));
   EXPECT_TRUE(Contains(p.Html, "&lt;/body&gt;"));
@@ -143,7 +183,9 @@ TEST(ResultsPage, TextThatIsNoTableStaysPreformatted) {
   const Page p = Convert(dir, Fixture("unparsed.txt"));
   ASSERT_EQ(p.Run.Code, 0);
   EXPECT_FALSE(Contains(p.Html, "<table"));
-  EXPECT_TRUE(Contains(p.Html, "<pre>This session was scored by hand.\n    1st   Smith &amp; Jones     62%\n        Tabbed  line\n</pre>"));
+  EXPECT_TRUE(Contains(
+      p.Html,
+      "<pre>This session was scored by hand.\n    1st   Smith &amp; Jones     62%\n        Tabbed  line\n</pre>"));
   EXPECT_TRUE(Contains(p.Html, "<h1>Fish &gt; Chips Cup &#937;</h1>"));
 }
 
@@ -167,9 +209,9 @@ TEST(ResultsPage, SortOrdersRowsByRank) {
 
 TEST(ResultsPage, ExternalStylesheetGoesIntoTheFilesFolder) {
   TempDir dir;
-  const Page p = Convert(dir, Fixture("251105A.txt"),
-                         {Fixture("251105A.pbn").string(), "/layout", Fixture("layout-external.pbn").string()},
-                         "Club page.htm");
+  const Page p =
+      Convert(dir, Fixture("251105A.txt"),
+              {Fixture("251105A.pbn").string(), "/layout", Fixture("layout-external.pbn").string()}, "Club page.htm");
   ASSERT_EQ(p.Run.Code, 0) << p.Run.Err;
   EXPECT_TRUE(fs::is_regular_file(dir / "Club page_files" / "dealwright.css"));
   EXPECT_TRUE(Contains(ReadFile(dir / "Club page_files" / "dealwright.css"), "@media (max-width:600px)"));

@@ -35,8 +35,18 @@ TEST(Robustness, RandomAndMangledInputsNeverCrash) {
   std::mt19937 rng(20251105);
   // Dealing-machine files of two boards: North all spades, East all hearts, South all diamonds.
   const std::string numbers = "010203040506070809101112131415161718192021222324252627282930313233343536373839";
-  const std::string sorted = std::string("\x06" "AKQJT98765432" "\x03\x04\x05") + "\x06\x03" "AKQJT98765432" "\x04\x05" +
-                             "\x06\x03\x04" "AKQJT98765432" "\x05" + "\x06\x03\x04\x05" "AKQJT98765432";
+  const std::string sorted = std::string(
+                                 "\x06"
+                                 "AKQJT98765432"
+                                 "\x03\x04\x05") +
+                             "\x06\x03"
+                             "AKQJT98765432"
+                             "\x04\x05" +
+                             "\x06\x03\x04"
+                             "AKQJT98765432"
+                             "\x05" +
+                             "\x06\x03\x04\x05"
+                             "AKQJT98765432";
   const std::string seeds[] = {ReadFile(Fixture("sample.pbn")),
                                ReadFile(Fixture("sample.lin")),
                                numbers + sorted + "YN1  1 2  " + numbers + sorted + "YN1  1 2  ",
@@ -54,11 +64,15 @@ TEST(Robustness, RandomAndMangledInputsNeverCrash) {
     WriteFile(input, bytes);
     std::vector<std::string> args;
     // The solver is slow next to the readers: only some rounds ask for the analysis.
-    if (kind <= 4) args = {input.string(), i % 40 < 8 ? "/dda" : "/quiet", "/pdf", (dir / "o.pdf").string(), "/acbl",
-                           Fixture("251105A.txt").string(), "/html", (dir / "o.htm").string()};
-    else if (kind <= 6) args = {"/sort", "/acbl", input.string(), "/html", (dir / "o.htm").string()};
-    else args = {Fixture("sample.pbn").string(), "/layout", input.string(), "/pdf", (dir / "o.pdf").string(),
-                 "/layout", input.string(), "/acbl", Fixture("140105A.txt").string(), "/html", (dir / "o.htm").string()};
+    if (kind <= 4)
+      args = {input.string(), i % 40 < 8 ? "/dda" : "/quiet",  "/pdf",  (dir / "o.pdf").string(),
+              "/acbl",        Fixture("251105A.txt").string(), "/html", (dir / "o.htm").string()};
+    else if (kind <= 6)
+      args = {"/sort", "/acbl", input.string(), "/html", (dir / "o.htm").string()};
+    else
+      args = {Fixture("sample.pbn").string(),  "/layout", input.string(),          "/pdf",
+              (dir / "o.pdf").string(),        "/layout", input.string(),          "/acbl",
+              Fixture("140105A.txt").string(), "/html",   (dir / "o.htm").string()};
     const RunResult r = RunInProcess(args);
     ASSERT_TRUE(r.Code == 0 || r.Code == 2 || r.Code == 3 || r.Code == 4) << i << ": " << r.Code << " " << r.Err;
     if (r.Code != 0) {

@@ -139,6 +139,8 @@ std::vector<std::string> BodyLines(const std::string& html) {
   return body;
 }
 
-bool Contains(const std::string& haystack, const std::string& needle) { return haystack.find(needle) != std::string::npos; }
+bool Contains(const std::string& haystack, const std::string& needle) {
+  return haystack.find(needle) != std::string::npos;
+}
 
 }  // namespace dwtest
