@@ -2,21 +2,21 @@
 
 #include <fmt/printf.h>
 
+#include "log/Logfile.h"
 #include "platform/AsciiText.h"
 #include "platform/Encoding.h"
-#include "log/Logfile.h"
 #include "platform/Errors.h"
 #include "platform/LocalTime.h"
 #include "platform/PathText.h"
 #include "records/ScoreFile.h"
 #include "records/Setup.h"
-#include "status/Report.h"
-#include "status/Services.h"
-#include "status/StatusChannel.h"
 #include "records/UploadHistory.h"
 #include "site/IndexData.h"
 #include "site/PhoneViewport.h"
 #include "site/StagingFile.h"
+#include "status/Report.h"
+#include "status/Services.h"
+#include "status/StatusChannel.h"
 
 namespace tx {
 
@@ -26,9 +26,7 @@ bool IsTrailingSpace(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-bool HasExtension(std::string_view name) {
-  return FileNamePart(name).find('.') != std::string_view::npos;
-}
+bool HasExtension(std::string_view name) { return FileNamePart(name).find('.') != std::string_view::npos; }
 
 }  // namespace
 
@@ -57,8 +55,7 @@ bool IsInsertMarkerLine(std::string_view line) {
       ++k;
       continue;
     }
-    if (c == 0xE2 && k + 2 < rest.size() && (unsigned char)rest[k + 1] == 0x80 &&
-        (unsigned char)rest[k + 2] <= 0x8A) {
+    if (c == 0xE2 && k + 2 < rest.size() && (unsigned char)rest[k + 1] == 0x80 && (unsigned char)rest[k + 2] <= 0x8A) {
       k += 2;
       continue;
     }
@@ -165,8 +162,8 @@ OperationResult CTemplateFile::Parse(bool merge, CScoreFile* record) {
   if (!merge) return OperationResult::ResultSucceeded;
   if (FoundInserts != ExpectedInserts) {
     ShowMessage(svc,
-                fmt::sprintf("Template %s:\r\nExpected %d insert locations, found %d", TemplateUrl,
-                             ExpectedInserts, FoundInserts),
+                fmt::sprintf("Template %s:\r\nExpected %d insert locations, found %d", TemplateUrl, ExpectedInserts,
+                             FoundInserts),
                 MbIcon::Error);
     return OperationResult::ResultFailed;
   }
@@ -177,8 +174,7 @@ OperationResult CTemplateFile::Parse(bool merge, CScoreFile* record) {
   return OperationResult::ResultSucceeded;
 }
 
-OperationResult CTemplateFile::ProcessInsert(bool merge, int insertNumber, CScoreFile& record,
-                                             CStagingFile* staging) {
+OperationResult CTemplateFile::ProcessInsert(bool merge, int insertNumber, CScoreFile& record, CStagingFile* staging) {
   Services& svc = ctx_.Svc;
   const char* op = merge ? "Merging" : "Checking";
   if (!svc.Status.SendStatus(fmt::sprintf("%s: %s", op, record.Path))) return OperationResult::ResultFailed;
@@ -186,8 +182,8 @@ OperationResult CTemplateFile::ProcessInsert(bool merge, int insertNumber, CScor
                  record.GetModifiedText());
   if (!merge) return CheckInsert(record);
 
-  svc.Log.Printf("%s: EVENT>%s SESSION>%s SECTION>%s DATE>%s LIMITS>%s\n", OutputName, record.Event,
-                 record.Session, record.Section, record.DateText, record.Limits);
+  svc.Log.Printf("%s: EVENT>%s SESSION>%s SECTION>%s DATE>%s LIMITS>%s\n", OutputName, record.Event, record.Session,
+                 record.Section, record.DateText, record.Limits);
   record.SetPosted(OutputName, uint32_t(insertNumber));
   if (ctx_.Hooks.WriteResults && staging) ctx_.Hooks.WriteResults(record, *staging);
   if (staging) staging->WriteLine(kInsertEndMarker);
@@ -224,23 +220,25 @@ OperationResult CTemplateFile::CheckInsert(CScoreFile& record) {
   }
   if (ctx_.Setup.UploadToSubdirectories()) {
     std::string name(FileNamePart(OutputName));
-    OutputName = FormatLocalTime(record.SessionDate, "%Y") + "\\" + FormatLocalTime(record.SessionDate, "%m") +
-                 "\\" + name;
+    OutputName =
+        FormatLocalTime(record.SessionDate, "%Y") + "\\" + FormatLocalTime(record.SessionDate, "%m") + "\\" + name;
   }
   // A page belongs to one score file: another file's page is replaced only when the user says
   // so. A corrected file (same path, new content) replaces its own page.
   if (const CScoreFile* owner = PageOwner(ctx_.History, OutputName)) {
     if (owner->Path != record.Path && !(owner->Hash == record.Hash)) {
-      std::string message = fmt::sprintf(
+      std::string question = fmt::sprintf(
           "The page %s already holds the results of another score file.\r\n\r\nThis score file: %s\r\n"
           "Other score file: %s\r\nPosted: %s\r\n\r\nReplace the page with this file's results? "
           "(No skips this file, Cancel stops posting.)",
           OutputName, record.Path, owner->Path, owner->GetPostedText());
-      int answer = ctx_.Hooks.AskReplacePage ? ctx_.Hooks.AskReplacePage(record, message) : 0;
+      int reply = ctx_.Hooks.AskReplacePage ? ctx_.Hooks.AskReplacePage(record, question) : 0;
       svc.Log.Printf("Page=[%s] of score file=[%s] asked for by=[%s]: %s\n", OutputName, owner->Path, record.Path,
-                     answer == 0 ? "replace" : answer == 1 ? "skip" : "cancel");
-      if (answer == 1) return OperationResult::ResultFailed;
-      if (answer == 2) return OperationResult::ResultCanceled;
+                     reply == 0   ? "replace"
+                     : reply == 1 ? "skip"
+                                  : "cancel");
+      if (reply == 1) return OperationResult::ResultFailed;
+      if (reply == 2) return OperationResult::ResultCanceled;
     }
   }
   record.SetPosted(OutputName, 0);

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <csignal>
 #include <sstream>
 #include <thread>
 
@@ -24,8 +24,8 @@ namespace {
 
 // A results page as the converter writes it: the identification as header keys.
 std::string ResultsPage(const std::string& event, const std::string& session, const std::string& date) {
-  return "<html>\r\n<body>\r\n<pre>\r\nEVENT&gt;" + event + "|SESSION&gt;" + session +
-         "|SECTION&gt;A|DATE&gt;" + date + "|MP LIMITS&gt;none\r\n</pre>\r\n</body>\r\n</html>\r\n";
+  return "<html>\r\n<body>\r\n<pre>\r\nEVENT&gt;" + event + "|SESSION&gt;" + session + "|SECTION&gt;A|DATE&gt;" + date +
+         "|MP LIMITS&gt;none\r\n</pre>\r\n</body>\r\n</html>\r\n";
 }
 
 void Put(const fs::path& file, const std::string& bytes) {
@@ -131,8 +131,8 @@ TEST_P(IndexWebsiteCli, IndexesTheTreeThenCreatesAndPublishesEveryPage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, IndexWebsiteCli, ::testing::Values(FtpKind::Pyftpdlib, FtpKind::Vsftpd),
-                         [](const auto& info) {
-                           return std::string(info.param == FtpKind::Vsftpd ? "Vsftpd" : "Pyftpdlib");
+                         [](const auto& test) {
+                           return std::string(test.param == FtpKind::Vsftpd ? "Vsftpd" : "Pyftpdlib");
                          });
 
 TEST(IndexCli, IdentifyQuestionOnTheTerminal) {
@@ -150,7 +150,8 @@ TEST(IndexCli, IdentifyQuestionOnTheTerminal) {
   EXPECT_EQ(ReadFile(site.SetupFile()), before);
 
   // Cancel, No, and then the input ends: the question is not asked forever; the page is skipped.
-  CliResult ended = site.Run({"--interactive", "index-website"}, {.Stdin = "\n\n\n\n\ncancel\nn\n", .Timeout = std::chrono::seconds(60)});
+  CliResult ended = site.Run({"--interactive", "index-website"},
+                             {.Stdin = "\n\n\n\n\ncancel\nn\n", .Timeout = std::chrono::seconds(60)});
   EXPECT_FALSE(ended.TimedOut);
   EXPECT_EQ(ended.Status, 0) << ended.Err;
   EXPECT_THAT(ended.Err, HasSubstr("Index Website complete: 3 file(s)"));
@@ -168,7 +169,8 @@ TEST(IndexCli, CtrlCDuringTheWalkLeavesTheIndexDataAlone) {
   ASSERT_EQ(site.Run({"index-website"}).Status, 0);
   const std::string before = ReadFile(site.SetupFile());
   for (int i = 0; i < 20; ++i)
-    Put(site.Site() / site.ResultsDir() / "2026/12" / ("2026120" + std::to_string(i % 9 + 1) + "e" + std::to_string(i) + ".htm"),
+    Put(site.Site() / site.ResultsDir() / "2026/12" /
+            ("2026120" + std::to_string(i % 9 + 1) + "e" + std::to_string(i) + ".htm"),
         ResultsPage("Extra Pairs", "Tuesday Eve", "December 1, 2026"));
 
   site.Ftp().SetFaults({.delayMs = 100});

@@ -1,8 +1,8 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
 #include <thread>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "Servers.h"
 #include "TestEnv.h"
@@ -113,8 +113,7 @@ TEST_F(FtpWorkerTest, MissingDirectoryLeavesNoConnectionAndNextUploadLogsInAgain
   EXPECT_EQ(w.Login(), 0);
   EXPECT_FALSE(w.IsConnected());
   EXPECT_EQ(env.Ui.BoxCount(), 1u);
-  EXPECT_EQ(env.Sink.LastText(StatusCode::StatusLine),
-            "FTP: Change to directory was unsuccessful: directory=results");
+  EXPECT_EQ(env.Sink.LastText(StatusCode::StatusLine), "FTP: Change to directory was unsuccessful: directory=results");
   EXPECT_THAT(env.LogLines(), Contains("Operation=[CFTPWorker::SetCurrentDirectory]"));
   EXPECT_TRUE(ftp.WaitIdle());
 
@@ -134,9 +133,9 @@ TEST_P(FtpModeTest, UploadMakesEachLevelThenRenamesOver) {
   ftp.ClearLog();
   EXPECT_EQ(w.UploadFile(Local("page.htm", "one").string(), "y\\m\\page.htm"), 1);
   EXPECT_EQ(Remote("y/m/page.htm"), "one");
-  EXPECT_THAT(Verbs(ftp.Commands(), {"MKD", "DELE", "STOR", "RNFR", "RNTO"}),
-              ElementsAre("MKD y", "MKD m", "STOR page.htm.tabulonix-part", "RNFR page.htm.tabulonix-part",
-                          "RNTO page.htm"));
+  EXPECT_THAT(
+      Verbs(ftp.Commands(), {"MKD", "DELE", "STOR", "RNFR", "RNTO"}),
+      ElementsAre("MKD y", "MKD m", "STOR page.htm.tabulonix-part", "RNFR page.htm.tabulonix-part", "RNTO page.htm"));
   // The second time the levels exist and the new file is renamed over the old one: no MKD,
   // no DELE, and the old file was whole until the rename.
   ftp.ClearLog();
@@ -166,24 +165,24 @@ TEST_P(FtpModeTest, WalkIsBreadthFirst) {
   ASSERT_EQ(w.Login(), 1);
   std::vector<std::string> seen;
   EXPECT_EQ(w.WalkTree([&](CFTPWorker&, const FtpFileInfo& f, const std::string& dir) {
-              seen.push_back(dir + "|" + f.Name + "|" + std::to_string(f.Size));
-              return true;
-            }),
+    seen.push_back(dir + "|" + f.Name + "|" + std::to_string(f.Size));
+    return true;
+  }),
             1);
   EXPECT_THAT(seen, ElementsAre("|top.txt|7", "x|x1.txt|8", "y|y1.txt|8", "y/z|z1.txt|10", "y/z|z2.txt|10"));
   EXPECT_THAT(Verbs(ftp.Commands(), {"RETR"}), ElementsAre());
 
   seen.clear();
   EXPECT_EQ(w.WalkTree([&](CFTPWorker&, const FtpFileInfo& f, const std::string&) {
-              seen.push_back(f.Name);
-              return seen.size() < 2;
-            }),
+    seen.push_back(f.Name);
+    return seen.size() < 2;
+  }),
             0);
   EXPECT_EQ(seen.size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FtpModeTest, testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Passive" : "Active"; });
+                         [](const auto& test) { return test.param ? "Passive" : "Active"; });
 
 TEST_F(FtpWorkerTest, RefusedPutIsReported) {
   ftp.SetFaults({.refuse = {"STOR page.htm*"}});
@@ -257,9 +256,9 @@ TEST_F(FtpWorkerTest, StagedFilesReplaceTogetherOrNotAtAll) {
   ftp.ClearLog();
   EXPECT_EQ(w.UploadFile(Local("p.htm", "third").string(), "r/p.htm"), 1);
   EXPECT_EQ(Remote("r/p.htm"), "third");
-  EXPECT_THAT(Verbs(ftp.Commands(), {"DELE", "RNFR", "RNTO"}),
-              ElementsAre("RNFR p.htm.tabulonix-part", "RNTO p.htm", "DELE p.htm", "RNFR p.htm.tabulonix-part",
-                          "RNTO p.htm"));
+  EXPECT_THAT(
+      Verbs(ftp.Commands(), {"DELE", "RNFR", "RNTO"}),
+      ElementsAre("RNFR p.htm.tabulonix-part", "RNTO p.htm", "DELE p.htm", "RNFR p.htm.tabulonix-part", "RNTO p.htm"));
   EXPECT_EQ(env.Ui.BoxCount(), 0u);
 }
 

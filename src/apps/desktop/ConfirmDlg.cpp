@@ -23,7 +23,9 @@ const std::vector<StretchPair> kStretch = {
 };
 
 wxListColumnFormat Format(ColumnAlign a) {
-  return a == ColumnAlign::Centre ? wxLIST_FORMAT_CENTRE : a == ColumnAlign::Right ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT;
+  return a == ColumnAlign::Centre  ? wxLIST_FORMAT_CENTRE
+         : a == ColumnAlign::Right ? wxLIST_FORMAT_RIGHT
+                                   : wxLIST_FORMAT_LEFT;
 }
 
 }  // namespace
@@ -82,15 +84,20 @@ CConfirmDlg::CConfirmDlg(wxWindow* parent, CConfirmModel& model, CProfile* profi
   list_->Bind(wxEVT_CONTEXT_MENU, &CConfirmDlg::OnContextMenu, this);
   checkAll_->Bind(wxEVT_CHECKBOX, &CConfirmDlg::OnCheckAll, this);
   Bind(wxEVT_BUTTON, &CConfirmDlg::OnOk, this, wxID_OK);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    // The program's help command, where the program's window can take it.
-    wxWindow* top = GetParent() ? wxGetTopLevelParent(GetParent()) : nullptr;
-    if (!top) return;
-    wxCommandEvent help(wxEVT_MENU, WxId(IdHelpTopics));
-    top->GetEventHandler()->ProcessEvent(help);
-  }, WxId(HelpId));
-  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { RunCommand(CommandOf(e.GetId())); }, WxId(ClearHandRecordsCommand));
-  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { RunCommand(CommandOf(e.GetId())); }, WxId(SelectHandRecordsCommand));
+  Bind(
+      wxEVT_BUTTON,
+      [this](wxCommandEvent&) {
+        // The program's help command, where the program's window can take it.
+        wxWindow* window = GetParent() ? wxGetTopLevelParent(GetParent()) : nullptr;
+        if (!window) return;
+        wxCommandEvent help(wxEVT_MENU, WxId(IdHelpTopics));
+        window->GetEventHandler()->ProcessEvent(help);
+      },
+      WxId(HelpId));
+  Bind(
+      wxEVT_MENU, [this](wxCommandEvent& e) { RunCommand(CommandOf(e.GetId())); }, WxId(ClearHandRecordsCommand));
+  Bind(
+      wxEVT_MENU, [this](wxCommandEvent& e) { RunCommand(CommandOf(e.GetId())); }, WxId(SelectHandRecordsCommand));
 }
 
 // The size box saves the placement as it goes, while the window is still whole.
@@ -145,7 +152,8 @@ void CConfirmDlg::SyncSelection() {
 }
 
 void CConfirmDlg::ShowHandRecords(long row) {
-  list_->SetItem(row, CConfirmModel::HandRecordsColumn, Wx(model_.CellText(size_t(row), CConfirmModel::HandRecordsColumn)));
+  list_->SetItem(row, CConfirmModel::HandRecordsColumn,
+                 Wx(model_.CellText(size_t(row), CConfirmModel::HandRecordsColumn)));
 }
 
 void CConfirmDlg::ShowAllHandRecords() {
@@ -186,8 +194,10 @@ void CConfirmDlg::OnContextMenu(wxContextMenuEvent& e) {
   if (at == wxDefaultPosition) {
     const long first = list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
     wxRect r;
-    if (first >= 0 && list_->GetItemRect(first, r)) at = list_->ClientToScreen(r.GetBottomLeft());
-    else at = list_->GetScreenPosition();
+    if (first >= 0 && list_->GetItemRect(first, r))
+      at = list_->ClientToScreen(r.GetBottomLeft());
+    else
+      at = list_->GetScreenPosition();
   }
   list_->PopupMenu(menu.get(), list_->ScreenToClient(at));
 }
