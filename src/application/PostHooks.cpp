@@ -117,15 +117,12 @@ CPostHooks MakeRealPostHooks(Services& services, AppData& data, CPostingState& p
     return RunConfirmDialog(services.Ui, model);
   };
   hooks.AskPostAnyway = [&services, &posting](CScoreFile& record, const std::string& message) {
-    bool ask = posting.AskBeforePosting != 0;
-    PostAnyway answer = AskPostAnyway(services, record, message, ask);
-    posting.AskBeforePosting = ask ? 1 : 0;
-    return int(answer);
+    return AskPostAnyway(services, record, message, posting.AskBeforePosting);
   };
 
   CTemplateHooks& templ = hooks.Template;
   templ.Fetch = [&services](const std::string& url, std::string& body) {
-    return GetURL(services, url, body) == OperationResult::ResultSucceeded ? 1 : 0;
+    return GetURL(services, url, body) == OperationResult::ResultSucceeded;
   };
   templ.GetTempFile = [&services, &temp](const std::string& prefix, const std::string& extension,
                                          std::string& path) -> uint32_t {
@@ -135,12 +132,14 @@ CPostHooks MakeRealPostHooks(Services& services, AppData& data, CPostingState& p
     return 0;
   };
   templ.Identify = [&services](CScoreFile& record, std::string& pageName) {
-    return int(Identify(record, services, true, &pageName));
+    return Identify(record, services, true, &pageName);
   };
   templ.AskReplacePage = [&services](CScoreFile&, const std::string& message) {
     // No is the default: a page that holds another file's results is not lost by a keypress.
     MbAnswer answer = services.Ui.MessageBox(message, MbIcon::Warning, MbButtons::YesNoCancel, 1);
-    return answer == MbAnswer::Yes ? 0 : answer == MbAnswer::Cancel ? 2 : 1;
+    return answer == MbAnswer::Yes      ? ReplacePage::Replace
+           : answer == MbAnswer::Cancel ? ReplacePage::Cancel
+                                        : ReplacePage::Skip;
   };
   templ.WriteResults = [](CScoreFile& record, CStagingFile& page) {
     CStagingResultsWriter writer(page);

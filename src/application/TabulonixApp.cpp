@@ -168,7 +168,7 @@ bool CTabulonixApp::PublishIndex(bool publishAll) {
     return worker->UploadFile(local, remote);
   };
   bool ok = publishAll ? PublishIndexCommand(indexOps_->Context(), upload)
-                       : tx::PublishIndex(indexOps_->Context(), upload, false) != 0;
+                       : tx::PublishIndex(indexOps_->Context(), upload, false);
   worker->Disconnect();
   return ok;
 }

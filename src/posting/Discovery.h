@@ -23,8 +23,6 @@ OperationResult FindNewScoreFiles(Services& services, const CSetup& setup, CSFPt
 // Appends the files the user picks in the open-file dialog (kept even when they cannot be read).
 OperationResult OpenScoreFilesForPosting(Services& services, const CSetup& setup, CSFPtrArray& list);
 
-enum class PostAnyway : int { Post = 0, Skip = 1, Cancel = 2 };
-
 // Files older than this many seconds are questioned.
 inline constexpr int64_t FourHours = 14400;
 

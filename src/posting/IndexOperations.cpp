@@ -13,12 +13,12 @@ namespace tx {
 CIndexHooks MakeIndexHooks(Services& services, AppData& data) {
   CIndexHooks hooks;
   hooks.Fetch = [&services](const std::string& url, std::string& body) {
-    return GetURL(services, url, body) == OperationResult::ResultSucceeded ? 1 : 0;
+    return GetURL(services, url, body) == OperationResult::ResultSucceeded;
   };
   hooks.GetStagingDirectory = [&services, &data] { return GetStagingDirectory(services, data).string(); };
   hooks.SaveData = [&services, &data] { return SaveData(services, data); };
   hooks.MakeSite = [&services, &data] { return MakeFtpIndexSite(services, data.Setup); };
-  hooks.Identify = [&services](CScoreFile& page) { return int(Identify(page, services, true, nullptr)); };
+  hooks.Identify = [&services](CScoreFile& page) { return Identify(page, services, true, nullptr); };
   return hooks;
 }
 
@@ -27,15 +27,12 @@ CIndexOperations::CIndexOperations(Services& services, AppData& data, CIndexStat
 
 bool CIndexOperations::IndexWebsite() { return tx::IndexWebsite(ctx_, MakeIndexPageReader(ctx_.Svc)); }
 
-bool CIndexOperations::CreateIndexPage() { return tx::CreateIndexPage(ctx_) != 0; }
+bool CIndexOperations::CreateIndexPage() { return tx::CreateIndexPage(ctx_); }
 
 bool CIndexOperations::PublishIndex(IFtpUploader& worker, bool publishAll) {
   return tx::PublishIndex(
-             ctx_,
-             [&worker](const std::string& local, const std::string& remote) {
-               return worker.UploadFile(local, remote);
-             },
-             publishAll) != 0;
+      ctx_, [&worker](const std::string& local, const std::string& remote) { return worker.UploadFile(local, remote); },
+      publishAll);
 }
 
 }  // namespace tx

@@ -70,8 +70,7 @@ struct CPostHooks {
   std::function<OperationResult(CSFPtrArray& list)> OpenScoreFilesForPosting;
   // The Confirm Posting dialog: true for OK (Selected flags set by the user).
   std::function<bool(CSFPtrArray& list)> ConfirmPosting;
-  // 0 post, 1 skip, 2 cancel the run.
-  std::function<int(CScoreFile& record, const std::string& message)> AskPostAnyway;
+  std::function<PostAnyway(CScoreFile& record, const std::string& message)> AskPostAnyway;
   // The hooks the run's template is made with.
   CTemplateHooks Template;
   std::function<std::unique_ptr<IFtpUploader>()> MakeUploader;
@@ -92,16 +91,24 @@ struct CPostHooks {
   IIndexOperations* Index = nullptr;
 };
 
+// What became of the index after a run.
+enum class IndexOutcome {
+  None,          // no index: BridgeWebs, or nothing was posted to a website
+  NotAttempted,  // no file succeeded, or the run was canceled after posting some
+  Failed,
+  Succeeded,
+};
+
 // Application state a run changes besides the history and the index data.
 struct CPostingState {
   std::vector<CScoreFile*> PostedScoreFiles;  // not owned
-  int AskBeforePosting = 1;
+  bool AskBeforePosting = true;
   // How the last run ended, for front ends that report it beyond the summary line: the
-  // confirmed and posted counts and the index status (0 none, 1 not attempted, 2 failed,
-  // 3 succeeded). A caller may set Confirmed to -1 to learn that the setup checks stopped the run.
+  // confirmed and posted counts and the index outcome. A caller may set Confirmed to -1 to learn
+  // that the setup checks stopped the run.
   int Confirmed = 0;
   int Succeeded = 0;
-  int IndexStatus = 0;
+  IndexOutcome IndexStatus = IndexOutcome::None;
   // Files posted with their plain text because no converter is installed.
   int PlainText = 0;
   // False when the history could not be saved after the run: the uploads are then not on

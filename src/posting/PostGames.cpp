@@ -40,7 +40,7 @@ const char* MissingSetup(const CSetup& setup) {
 
 }  // namespace
 
-std::string PostGamesSummary(int confirmed, int succeeded, int indexStatus, int plainText) {
+std::string PostGamesSummary(int confirmed, int succeeded, IndexOutcome index, int plainText) {
   std::string summary;
   if (succeeded == confirmed)
     summary = fmt::sprintf("Post Games succeeded: %d score file%s", confirmed, confirmed > 1 ? "s" : "");
@@ -50,8 +50,12 @@ std::string PostGamesSummary(int confirmed, int succeeded, int indexStatus, int 
   else
     summary = fmt::sprintf("Post Games: No score files succeeded (%d failed)", confirmed);
   if (plainText > 0) summary += fmt::sprintf("; %d posted as plain text: Dealwright is not installed", plainText);
-  static const char* const texts[] = {"", "not attempted", "failed", "succeeded"};
-  if (indexStatus > 0 && indexStatus < 4) summary += fmt::sprintf(". Indexing %s.", texts[indexStatus]);
+  switch (index) {
+    case IndexOutcome::None: break;
+    case IndexOutcome::NotAttempted: summary += ". Indexing not attempted."; break;
+    case IndexOutcome::Failed: summary += ". Indexing failed."; break;
+    case IndexOutcome::Succeeded: summary += ". Indexing succeeded."; break;
+  }
   return summary;
 }
 
@@ -73,7 +77,7 @@ std::string PostGamesCanceledSummary(const std::vector<std::string>& posted, con
   return summary;
 }
 
-int RecordPostedScoreFiles(CPostContext& ctx) {
+void RecordPostedScoreFiles(CPostContext& ctx) {
   for (CScoreFile* record : ctx.State.PostedScoreFiles) {
     if (!record) continue;
     CScoreFile* found = ctx.History.Lookup(*record);
@@ -81,7 +85,6 @@ int RecordPostedScoreFiles(CPostContext& ctx) {
     ctx.History.AddOrReplace(*record);
   }
   if (ctx.Hooks.SaveData) ctx.State.HistorySaved = ctx.Hooks.SaveData();
-  return 1;
 }
 
 void ReportPostGamesResult(Services& svc, OperationResult result) {
@@ -105,7 +108,8 @@ OperationResult PostGames(CPostContext& ctx, PostMode mode) {
   const bool website = !setup.IsBridgeWebs();
 
   BusyScope busy(svc.Status);
-  ctx.State.Confirmed = ctx.State.Succeeded = ctx.State.IndexStatus = ctx.State.PlainText = 0;
+  ctx.State.Confirmed = ctx.State.Succeeded = ctx.State.PlainText = 0;
+  ctx.State.IndexStatus = IndexOutcome::None;
   ctx.State.HistorySaved = true;
   svc.Status.SendStatus("Selecting score files to post");
   CSFPtrArray list;
@@ -158,7 +162,7 @@ OperationResult PostGames(CPostContext& ctx, PostMode mode) {
   worker = ctx.Hooks.MakeUploader ? ctx.Hooks.MakeUploader() : nullptr;
   if (!worker) worker = std::make_unique<CNoUploader>();
   int succeeded = 0;
-  ctx.State.AskBeforePosting = 1;
+  ctx.State.AskBeforePosting = true;
   std::vector<std::string> posted, notPosted;
   bool canceled = false;
   for (auto& record : list) {
@@ -189,20 +193,20 @@ OperationResult PostGames(CPostContext& ctx, PostMode mode) {
     svc.Status.SendClosingStatus(summary);
     svc.Log.Printf("%s\n", summary);
     ctx.State.CanceledSummary = summary;
-    ctx.State.IndexStatus = website && succeeded > 0 ? 1 : 0;
+    ctx.State.IndexStatus = website && succeeded > 0 ? IndexOutcome::NotAttempted : IndexOutcome::None;
     return OperationResult::ResultCanceled;
   }
 
-  int indexStatus = 0;
+  IndexOutcome indexStatus = IndexOutcome::None;
   if (website && !setup.IndexTemplateFilename.empty()) {
-    indexStatus = 1;
+    indexStatus = IndexOutcome::NotAttempted;
     if (succeeded > 0) {
-      indexStatus = 2;
+      indexStatus = IndexOutcome::Failed;
       if (IIndexOperations* index = ctx.Hooks.Index) {
         bool ok = !setup.RebuildIndexAfterPosting() || index->IndexWebsite();
         if (ok && index->CreateIndexPage()) {
           worker->Disconnect();
-          if (index->PublishIndex(*worker, false)) indexStatus = 3;
+          if (index->PublishIndex(*worker, false)) indexStatus = IndexOutcome::Succeeded;
         }
       }
     }

@@ -14,11 +14,11 @@ OperationResult PostGames(CPostContext& ctx, PostMode mode);
 void ReportPostGamesResult(Services& svc, OperationResult result);
 
 // Records PostedScoreFiles in the history (a record declared posted by hand gives way) and
-// saves. Returns 1.
-int RecordPostedScoreFiles(CPostContext& ctx);
+// saves; HistorySaved says whether the save worked.
+void RecordPostedScoreFiles(CPostContext& ctx);
 
-// The summary line of a run; indexStatus 0..3; plainText: files posted as plain text.
-std::string PostGamesSummary(int confirmed, int succeeded, int indexStatus, int plainText = 0);
+// The summary line of a run; plainText: files posted as plain text.
+std::string PostGamesSummary(int confirmed, int succeeded, IndexOutcome index, int plainText = 0);
 // The summary line of a canceled run: the files posted and those not, by name.
 std::string PostGamesCanceledSummary(const std::vector<std::string>& posted, const std::vector<std::string>& notPosted,
                                      bool website);

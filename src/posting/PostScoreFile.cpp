@@ -194,8 +194,8 @@ void AppendUrlPath(std::string& url, std::string_view component) {
   url += part;
 }
 
-int UploadPage(IFtpUploader& worker, const std::string& localPage, const std::string& htmlPath,
-               const std::string& remoteName) {
+bool UploadPage(IFtpUploader& worker, const std::string& localPage, const std::string& htmlPath,
+                const std::string& remoteName) {
   // The companion files are staged before the page, so they are in place when it appears.
   std::string extension(ExtensionOf(htmlPath));
   fs::path folder = fs::path(WithoutExtension(htmlPath) + "_files");
@@ -204,10 +204,11 @@ int UploadPage(IFtpUploader& worker, const std::string& localPage, const std::st
     std::string remoteFolder = WithoutExtension(remoteName) + "_files";
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
       if (entry.is_directory(ec)) continue;
-      if (!worker.StageFile(entry.path().string(), remoteFolder + "\\" + entry.path().filename().string())) return 0;
+      if (!worker.StageFile(entry.path().string(), remoteFolder + "\\" + entry.path().filename().string()))
+        return false;
     }
   }
-  return worker.StageFile(localPage, remoteName) ? 1 : 0;
+  return worker.StageFile(localPage, remoteName);
 }
 
 OperationResult PostScoreFile(CPostContext& ctx, CScoreFile& record, IFtpUploader& worker, CTemplateFile* templ) {
@@ -224,9 +225,9 @@ OperationResult PostScoreFile(CPostContext& ctx, CScoreFile& record, IFtpUploade
       message =
           fmt::sprintf("A score file has been posted previously to the website.\r\n\r\nScore file: %s\r\nPosted: %s",
                        record.Path, previous->GetPostedText());
-    int answer = ctx.Hooks.AskPostAnyway ? ctx.Hooks.AskPostAnyway(record, message) : 0;
-    if (answer == 1) return OperationResult::ResultFailed;
-    if (answer == 2) return OperationResult::ResultCanceled;
+    PostAnyway answer = ctx.Hooks.AskPostAnyway ? ctx.Hooks.AskPostAnyway(record, message) : PostAnyway::Post;
+    if (answer == PostAnyway::Skip) return OperationResult::ResultFailed;
+    if (answer == PostAnyway::Cancel) return OperationResult::ResultCanceled;
     record.SetPosted(record.GetFileName(), 0);
     ctx.State.PostedScoreFiles.push_back(&record);
   } else {

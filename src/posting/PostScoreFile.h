@@ -10,7 +10,7 @@ namespace tx {
 OperationResult PostScoreFile(CPostContext& ctx, CScoreFile& record, IFtpUploader& worker, CTemplateFile* templ);
 
 // Stages the files of Dealwright's "_files" folder into the page's own folder, then the page.
-int UploadPage(IFtpUploader& worker, const std::string& localPage, const std::string& htmlPath,
-               const std::string& remoteName);
+bool UploadPage(IFtpUploader& worker, const std::string& localPage, const std::string& htmlPath,
+                const std::string& remoteName);
 
 }  // namespace tx

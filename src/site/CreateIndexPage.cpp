@@ -166,23 +166,24 @@ bool IsIndexMarkerLine(std::string_view line) {
   return IsInsertMarkerLine(probe);
 }
 
-int CreateIndexPage(CIndexContext& ctx) {
+bool CreateIndexPage(CIndexContext& ctx) {
   Services& svc = ctx.Svc;
   const CSetup& setup = ctx.Setup;
   ctx.Index.IndexCreated = false;
   ctx.Index.IndexPages.clear();
   if (setup.WebsiteUrl.empty()) {
     ShowMessage(svc, "Setup required: Website URL", MbIcon::Error);
-    return 0;
+    return false;
   }
   // The operation cannot be canceled: the answers of its status messages are not used.
   svc.Status.SendStatus("Downloading indexing template file");
   if (setup.IndexTemplateFilename.empty()) {
     ShowMessage(svc, "Setup required: Website: Index Template Filename", MbIcon::Error);
-    return 0;
+    return false;
   }
   std::string templ;
-  if (!ctx.Hooks.Fetch || !ctx.Hooks.Fetch(JoinSiteUrl(setup.WebsiteUrl, setup.IndexTemplateFilename), templ)) return 0;
+  if (!ctx.Hooks.Fetch || !ctx.Hooks.Fetch(JoinSiteUrl(setup.WebsiteUrl, setup.IndexTemplateFilename), templ))
+    return false;
   if (setup.AddPhoneViewport()) templ = WithPhoneViewport(templ);
 
   const char* plural = setup.MultiPageIndex() ? "s" : "";
@@ -196,12 +197,12 @@ int CreateIndexPage(CIndexContext& ctx) {
   for (int page = 0;; ++page) {
     ctx.Index.IndexPages.push_back(body.NextPage(page));
     PageOutcome r = WritePage(ctx, templ, staging / fs::path(ctx.Index.IndexPages.back().FileName), body, page);
-    if (r == PageOutcome::Failed) return 0;
+    if (r == PageOutcome::Failed) return false;
     if (r == PageOutcome::Last) break;
   }
   svc.Status.SendStatus(fmt::sprintf("Local index page%s created", plural));
   ctx.Index.IndexCreated = true;
-  return 1;
+  return true;
 }
 
 }  // namespace tx

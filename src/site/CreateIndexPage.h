@@ -14,8 +14,8 @@ constexpr std::string_view kIndexEndMarker = "<!--tabulonix:indexend-->";
 // space.
 bool IsIndexMarkerLine(std::string_view line);
 
-// 1 when every page was written (IndexCreated is then set), else 0 after the failure has been
-// shown. Raises QuietAbort when the staging directory cannot be used.
-int CreateIndexPage(CIndexContext& ctx);
+// True when every page was written (IndexCreated is then set), else false after the failure has
+// been shown. Raises QuietAbort when the staging directory cannot be used.
+bool CreateIndexPage(CIndexContext& ctx);
 
 }  // namespace tx

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "scorefile/Naming.h"
 #include "site/IndexData.h"
 
 namespace tx {
@@ -37,8 +38,8 @@ class IIndexSite {
 };
 
 struct CIndexHooks {
-  // Fetches url into data; 1 on success, 0 after the fetch has reported its failure.
-  std::function<int(const std::string& url, std::string& data)> Fetch;
+  // Fetches url into data; false after the fetch has reported its failure.
+  std::function<bool(const std::string& url, std::string& data)> Fetch;
   // The setup's staging directory; raises QuietAbort after it has shown its own message.
   std::function<std::string()> GetStagingDirectory;
   // Makes setup changes permanent.
@@ -47,8 +48,8 @@ struct CIndexHooks {
   std::function<void(const std::string& url)> Navigate;
   // A worker on the setup's FTP settings, not yet logged in.
   std::function<std::unique_ptr<IIndexSite>()> MakeSite;
-  // Identify with ask on and no page name: 0 not identified (Skip), 1 identified, 2 Cancel.
-  std::function<int(CScoreFile& page)> Identify;
+  // Identify with ask on and no page name.
+  std::function<IdentifyResult(CScoreFile& page)> Identify;
   // The current time; the system clock when empty.
   std::function<int64_t()> Now;
 };

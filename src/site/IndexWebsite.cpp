@@ -114,7 +114,7 @@ bool IndexWebsite(CIndexContext& ctx, const ReadIndexPageFn& readPage) {
       page.HandRecordPath = base + hand->second;
       page.SetHandRecordUploaded(true);
     }
-    while (ctx.Hooks.Identify && ctx.Hooks.Identify(page) == 2) {
+    while (ctx.Hooks.Identify && ctx.Hooks.Identify(page) == IdentifyResult::Canceled) {
       MbAnswer a = ShowMessage(svc, "Are you sure you want to abandon the entire indexing operation?", MbIcon::Question,
                                MbButtons::YesNo, 1);
       if (a == MbAnswer::Yes) return false;

@@ -27,22 +27,22 @@ std::string StagingDirectory(CIndexContext& ctx) {
 
 }  // namespace
 
-int PublishIndex(CIndexContext& ctx, const IndexUploadFn& upload, bool allPages) {
+bool PublishIndex(CIndexContext& ctx, const IndexUploadFn& upload, bool allPages) {
   Services& svc = ctx.Svc;
   CSetup& setup = ctx.Setup;
   CIndexState& index = ctx.Index;
   if (setup.IndexFilename.empty()) {
     svc.Status.SendStatus("Setup required: Website: Index Filename");
-    return 0;
+    return false;
   }
-  int result = 0;
+  bool result = false;
   if (index.IndexCreated && !index.IndexPages.empty()) {
     fs::path staging = fs::path(StagingDirectory(ctx));
     Navigate(ctx, (staging / fs::path(index.IndexPages.front().FileName)).string());
     bool failed = false;
     for (const CIndexPage& page : index.IndexPages) {
       if (!allPages && page.Year != 0 && !index.IsMonthChanged(page.Year, page.Month)) continue;
-      result = upload && upload((staging / fs::path(page.FileName)).string(), page.FileName) ? 1 : 0;
+      result = upload && upload((staging / fs::path(page.FileName)).string(), page.FileName);
       if (!result) {
         failed = true;
         break;
@@ -62,7 +62,7 @@ int PublishIndex(CIndexContext& ctx, const IndexUploadFn& upload, bool allPages)
 }
 
 bool CreateIndexCommand(CIndexContext& ctx) {
-  bool ok = CreateIndexPage(ctx) != 0;
+  bool ok = CreateIndexPage(ctx);
   if (ok) Navigate(ctx, (fs::path(StagingDirectory(ctx)) / fs::path(ctx.Index.IndexPages.front().FileName)).string());
   ctx.Svc.Status.SendStatus(fmt::sprintf("Create Index %s", ok ? "complete" : "failed"));
   return ok;
@@ -70,7 +70,7 @@ bool CreateIndexCommand(CIndexContext& ctx) {
 
 bool PublishIndexCommand(CIndexContext& ctx, const IndexUploadFn& upload) {
   BusyScope busy(ctx.Svc.Status);
-  return PublishIndex(ctx, upload, true) != 0;
+  return PublishIndex(ctx, upload, true);
 }
 
 }  // namespace tx

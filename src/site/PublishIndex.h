@@ -7,8 +7,8 @@ namespace tx {
 
 // Uploads every page (allPages) or only the main page, the by-month page and the month pages
 // of the changed months, in list order. On success empties ChangedMonths and saves the new
-// LastPublishTime. Nonzero on success, 0 on failure (nothing after a failed upload).
-int PublishIndex(CIndexContext& ctx, const IndexUploadFn& upload, bool allPages);
+// LastPublishTime. False on failure (nothing is uploaded after a failed upload).
+bool PublishIndex(CIndexContext& ctx, const IndexUploadFn& upload, bool allPages);
 
 // The Create Index command: creates the pages, shows the local main page and reports
 // "Create Index complete" or "Create Index failed".

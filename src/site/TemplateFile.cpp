@@ -97,10 +97,10 @@ std::vector<std::string_view> SplitTemplateLines(std::string_view text) {
 
 CTemplateFile::CTemplateFile(CTemplateContext context) : ctx_(std::move(context)) {}
 
-int CTemplateFile::Load(const std::string& url) {
+bool CTemplateFile::Load(const std::string& url) {
   TemplateUrl = url;
   TemplateData.clear();
-  int result = ctx_.Hooks.Fetch ? ctx_.Hooks.Fetch(url, TemplateData) : 0;
+  bool result = ctx_.Hooks.Fetch && ctx_.Hooks.Fetch(url, TemplateData);
   ExpectedInserts = 1;
   return result;
 }
@@ -202,9 +202,9 @@ OperationResult CTemplateFile::CheckInsert(CScoreFile& record) {
         "The results in a score file have been posted previously to a web page.\r\n\r\nScore file: %s\r\n"
         "Web page: %s\r\nInsert: %d\r\nPosted: %s",
         record.Path, previous->WebPageName, previous->InsertNumber + 1, previous->GetPostedText());
-  int answer = ctx_.Hooks.AskPostAnyway ? ctx_.Hooks.AskPostAnyway(record, message) : 0;
-  if (answer == 1) return OperationResult::ResultFailed;
-  if (answer == 2) return OperationResult::ResultCanceled;
+  PostAnyway answer = ctx_.Hooks.AskPostAnyway ? ctx_.Hooks.AskPostAnyway(record, message) : PostAnyway::Post;
+  if (answer == PostAnyway::Skip) return OperationResult::ResultFailed;
+  if (answer == PostAnyway::Cancel) return OperationResult::ResultCanceled;
 
   if (postedBefore && previous->InsertNumber == 0) {
     OutputName = std::string(FileNamePart(previous->WebPageName));
@@ -213,9 +213,11 @@ OperationResult CTemplateFile::CheckInsert(CScoreFile& record) {
     record.TakeIdentificationFrom(*previous);
   }
   if (OutputName.empty()) {
-    int identified = ctx_.Hooks.Identify ? ctx_.Hooks.Identify(record, OutputName) : 0;
-    if (identified == 2) return OperationResult::ResultCanceled;
-    if (!record.IsSelected() || identified != 1 || OutputName.empty()) return OperationResult::ResultFailed;
+    IdentifyResult identified =
+        ctx_.Hooks.Identify ? ctx_.Hooks.Identify(record, OutputName) : IdentifyResult::NotIdentified;
+    if (identified == IdentifyResult::Canceled) return OperationResult::ResultCanceled;
+    if (!record.IsSelected() || identified != IdentifyResult::Identified || OutputName.empty())
+      return OperationResult::ResultFailed;
     if (!HasExtension(OutputName)) OutputName += AsciiLower(TemplateExtension());
   }
   if (ctx_.Setup.UploadToSubdirectories()) {
@@ -232,13 +234,14 @@ OperationResult CTemplateFile::CheckInsert(CScoreFile& record) {
           "Other score file: %s\r\nPosted: %s\r\n\r\nReplace the page with this file's results? "
           "(No skips this file, Cancel stops posting.)",
           OutputName, record.Path, owner->Path, owner->GetPostedText());
-      int reply = ctx_.Hooks.AskReplacePage ? ctx_.Hooks.AskReplacePage(record, question) : 0;
+      ReplacePage reply =
+          ctx_.Hooks.AskReplacePage ? ctx_.Hooks.AskReplacePage(record, question) : ReplacePage::Replace;
       svc.Log.Printf("Page=[%s] of score file=[%s] asked for by=[%s]: %s\n", OutputName, owner->Path, record.Path,
-                     reply == 0   ? "replace"
-                     : reply == 1 ? "skip"
-                                  : "cancel");
-      if (reply == 1) return OperationResult::ResultFailed;
-      if (reply == 2) return OperationResult::ResultCanceled;
+                     reply == ReplacePage::Replace ? "replace"
+                     : reply == ReplacePage::Skip  ? "skip"
+                                                   : "cancel");
+      if (reply == ReplacePage::Skip) return OperationResult::ResultFailed;
+      if (reply == ReplacePage::Cancel) return OperationResult::ResultCanceled;
     }
   }
   record.SetPosted(OutputName, 0);

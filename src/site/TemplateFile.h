@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "scorefile/Naming.h"
 #include "status/OperationResult.h"
 
 namespace tx {
@@ -21,19 +22,20 @@ struct Services;
 constexpr std::string_view kInsertMarker = "<!--tabulonix:insert-->";
 constexpr std::string_view kInsertEndMarker = "<!--tabulonix:insertend-->";
 
+// The answer when the page a file would get holds another score file's results.
+enum class ReplacePage { Replace, Skip, Cancel };
+
 // What the template needs from the rest of the program, injected so it can be driven alone.
 struct CTemplateHooks {
-  // Fetches url into data; 1 on success, 0 after the fetch has reported its failure.
-  std::function<int(const std::string& url, std::string& data)> Fetch;
+  // Fetches url into data; false after the fetch has reported its failure.
+  std::function<bool(const std::string& url, std::string& data)> Fetch;
   // A new temporary file with prefix and extension (".htm"); 0 or the system error code.
   std::function<uint32_t(const std::string& prefix, const std::string& extension, std::string& path)> GetTempFile;
-  // 0 post, 1 skip this file, 2 cancel the run.
-  std::function<int(CScoreFile& record, const std::string& message)> AskPostAnyway;
-  // 1 identified and named, 0 skipped, 2 canceled.
-  std::function<int(CScoreFile& record, std::string& pageName)> Identify;
-  // The page a file would get holds another score file's results: 0 replace it, 1 skip this
-  // file, 2 cancel the run. Unset: replace.
-  std::function<int(CScoreFile& record, const std::string& message)> AskReplacePage;
+  std::function<PostAnyway(CScoreFile& record, const std::string& message)> AskPostAnyway;
+  // Names the page (pageName) when it returns Identified.
+  std::function<IdentifyResult(CScoreFile& record, std::string& pageName)> Identify;
+  // Unset: replace.
+  std::function<ReplacePage(CScoreFile& record, const std::string& message)> AskReplacePage;
   // Writes the results body of the record into the page.
   std::function<void(CScoreFile& record, CStagingFile& page)> WriteResults;
 };
@@ -59,8 +61,9 @@ class CTemplateFile {
  public:
   explicit CTemplateFile(CTemplateContext context);
 
-  // Fetches the template; 1 or 0. ExpectedInserts becomes 1 either way.
-  int Load(const std::string& url);
+  // Fetches the template; false after the failure has been reported. ExpectedInserts becomes 1
+  // either way.
+  bool Load(const std::string& url);
   // merge false: check pass; true: merge pass. record may be null (just counts the markers).
   OperationResult Parse(bool merge, CScoreFile* record);
   OperationResult ProcessInsert(bool merge, int insertNumber, CScoreFile& record, CStagingFile* staging);

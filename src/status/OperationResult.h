@@ -15,4 +15,7 @@ constexpr bool Succeeded(OperationResult r) { return (static_cast<uint32_t>(r) &
 
 enum class PostMode { PostNew = 0, PostOpen = 1, Repost = 2 };
 
+// The answer to "post this file anyway?": Skip fails just this file, Cancel ends the run.
+enum class PostAnyway { Post, Skip, Cancel };
+
 }  // namespace tx

@@ -62,9 +62,9 @@ struct PostTest : ::testing::Test {
   CPostingState state;
   std::vector<std::string> calls;
   std::string failOn;
-  std::vector<int> answers;  // AskPostAnyway answers, in order; then 0
+  std::vector<PostAnyway> answers;  // AskPostAnyway answers, in order; then Post
   std::vector<std::string> replaceQuestions;
-  int replaceAnswer = 1;
+  ReplacePage replaceAnswer = ReplacePage::Skip;
   int saves = 0;
   bool saveOk = true;
   std::vector<std::string> files{"140105A.txt", "140106A.txt", "140107A.txt"};
@@ -101,14 +101,14 @@ struct PostTest : ::testing::Test {
     };
     h.ConfirmPosting = [](CSFPtrArray&) { return true; };
     h.AskPostAnyway = [this](CScoreFile&, const std::string&) {
-      if (answers.empty()) return 0;
-      int a = answers.front();
+      if (answers.empty()) return PostAnyway::Post;
+      PostAnyway a = answers.front();
       answers.erase(answers.begin());
       return a;
     };
     h.Template.Fetch = [](const std::string&, std::string& data) {
       data = "<html>\n<!--tabulonix:insert-->\n</html>\n";
-      return 1;
+      return true;
     };
     h.Template.GetTempFile = [this](const std::string& p, const std::string& e, std::string& path) {
       static int n = 0;
@@ -117,7 +117,7 @@ struct PostTest : ::testing::Test {
     };
     h.Template.Identify = [](CScoreFile& r, std::string& name) {
       name = FormatLocalTime(r.SessionDate, "%Y%m%d") + "anlma";
-      return 1;
+      return IdentifyResult::Identified;
     };
     h.Template.WriteResults = [](CScoreFile&, CStagingFile& page) { page.WriteLine("results"); };
     h.Template.AskReplacePage = [this](CScoreFile&, const std::string& message) {
@@ -204,7 +204,7 @@ TEST_F(PostTest, FailedHistorySaveIsKeptForTheFrontEnd) {
 }
 
 TEST_F(PostTest, CancelAnsweredStopsTheRunAndSaysWhatWasPosted) {
-  answers = {0, 2};
+  answers = {PostAnyway::Post, PostAnyway::Cancel};
   CPostContext ctx = Context();
   OperationResult r = PostGames(ctx, PostMode::PostNew);
   EXPECT_EQ(r, OperationResult::ResultCanceled);
@@ -220,9 +220,11 @@ TEST_F(PostTest, CancelAnsweredStopsTheRunAndSaysWhatWasPosted) {
 }
 
 TEST_F(PostTest, SummaryTexts) {
-  EXPECT_EQ(PostGamesSummary(1, 1, 0), "Post Games succeeded: 1 score file");
-  EXPECT_EQ(PostGamesSummary(3, 3, 3), "Post Games succeeded: 3 score files. Indexing succeeded.");
-  EXPECT_EQ(PostGamesSummary(2, 0, 1), "Post Games: No score files succeeded (2 failed). Indexing not attempted.");
+  EXPECT_EQ(PostGamesSummary(1, 1, IndexOutcome::None), "Post Games succeeded: 1 score file");
+  EXPECT_EQ(PostGamesSummary(3, 3, IndexOutcome::Succeeded),
+            "Post Games succeeded: 3 score files. Indexing succeeded.");
+  EXPECT_EQ(PostGamesSummary(2, 0, IndexOutcome::NotAttempted),
+            "Post Games: No score files succeeded (2 failed). Indexing not attempted.");
 }
 
 // A failed conversion fails its file; without a converter the page shows the plain text and
@@ -287,14 +289,14 @@ TEST_F(PostTest, PageOfAnotherScoreFileIsReplacedOnlyOnYes) {
   other.Posted = 1700000000;
   history.Add(other);
   struct Row {
-    int answer;
+    ReplacePage answer;
     bool posted;
     OperationResult result;
-  } rows[] = {{1, false, OperationResult::ResultNone},
-              {2, false, OperationResult::ResultCanceled},
-              {0, true, OperationResult::ResultNone}};
+  } rows[] = {{ReplacePage::Skip, false, OperationResult::ResultNone},
+              {ReplacePage::Cancel, false, OperationResult::ResultCanceled},
+              {ReplacePage::Replace, true, OperationResult::ResultNone}};
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.answer);
+    SCOPED_TRACE(int(row.answer));
     replaceAnswer = row.answer;
     replaceQuestions.clear();
     calls.clear();
@@ -312,7 +314,7 @@ TEST_F(PostTest, PageOfAnotherScoreFileIsReplacedOnlyOnYes) {
   }
   // Now the page is this file's: posting it again asks nothing.
   replaceQuestions.clear();
-  answers = {0};
+  answers = {PostAnyway::Post};
   CPostContext ctx = Context();
   PostGames(ctx, PostMode::PostNew);
   EXPECT_TRUE(replaceQuestions.empty());
@@ -323,11 +325,11 @@ TEST_F(PostTest, UploadPageSendsCompanionFolder) {
   env.WriteFile("dw/out_files/a.png", "png");
   env.Dir("dw/out_files/sub");
   FakeUploader up(&calls, "");
-  EXPECT_EQ(UploadPage(up, "/tmp/page.htm", html, "2014\\01\\p.htm"), 1);
+  EXPECT_TRUE(UploadPage(up, "/tmp/page.htm", html, "2014\\01\\p.htm"));
   // The companion files first, so they are in place when the page appears.
   EXPECT_THAT(calls, ElementsAre("stage 2014\\01\\p_files\\a.png", "stage 2014\\01\\p.htm"));
   calls.clear();
-  EXPECT_EQ(UploadPage(up, "/tmp/page.htm", env.Root().string() + "/dw/out.pdf", "p.htm"), 1);
+  EXPECT_TRUE(UploadPage(up, "/tmp/page.htm", env.Root().string() + "/dw/out.pdf", "p.htm"));
   EXPECT_THAT(calls, ElementsAre("stage p.htm"));
 }
 

@@ -81,7 +81,7 @@ TEST(CreateIndexPage, MultiPageGolden) {
   f.Env.WriteFile("staging/index200001.htm", "old");
   f.Env.WriteFile("staging/other.htm", "keep");
 
-  ASSERT_EQ(CreateIndexPage(f.Ctx), 1);
+  ASSERT_TRUE(CreateIndexPage(f.Ctx));
   EXPECT_TRUE(f.Index.IndexCreated);
   EXPECT_THAT(f.Fetched, ElementsAre("http://club.example/indextemplate.htm"));
   std::vector<std::string> names;
@@ -123,7 +123,7 @@ TEST(CreateIndexPage, SinglePageListsEverythingWithoutLinksCell) {
   AddGoldenEntries(f);
   f.Setup.SetFlag(setupflag::MultiPageIndex | setupflag::LinkPdfHandRecords | setupflag::LinkComputerHandRecords,
                   false);
-  ASSERT_EQ(CreateIndexPage(f.Ctx), 1);
+  ASSERT_TRUE(CreateIndexPage(f.Ctx));
   ASSERT_EQ(f.Index.IndexPages.size(), 1u);
   std::string page = f.Page("index.htm");
   EXPECT_EQ(page.find("Older results"), std::string::npos);
@@ -142,7 +142,7 @@ TEST(CreateIndexPage, EmptyAndRecentOnlyIndexes) {
     IndexFixture f;
     f.Template = kTemplate;
     f.Setup.SetFlag(setupflag::MultiPageIndex, multi);
-    ASSERT_EQ(CreateIndexPage(f.Ctx), 1);
+    ASSERT_TRUE(CreateIndexPage(f.Ctx));
     ASSERT_EQ(f.Index.IndexPages.size(), 1u) << multi;
     EXPECT_EQ(f.Page("index.htm"), Wrap("<tbody>\n</tbody>\n"));
   }
@@ -152,7 +152,7 @@ TEST(CreateIndexPage, EmptyAndRecentOnlyIndexes) {
   f.Setup.SetFlag(setupflag::MultiPageIndex, true);
   f.Add("Club Pairs", "Thursday Eve", "A", "January 9, 2014", Local(2014, 1, 9), "a.htm");
   f.Add("Club Pairs", "Friday Eve", "A", "January 3, 2014", Local(2014, 1, 3), "b.htm");
-  ASSERT_EQ(CreateIndexPage(f.Ctx), 1);
+  ASSERT_TRUE(CreateIndexPage(f.Ctx));
   ASSERT_EQ(f.Index.IndexPages.size(), 2u);
   EXPECT_EQ(f.Index.IndexPages[1].FileName, "indexByMonth.htm");
   EXPECT_EQ(f.Page("index.htm").find("Older"), std::string::npos);
@@ -165,7 +165,7 @@ TEST(CreateIndexPage, AllOlderThanAWeekListsTheNewestFirst) {
   f.Setup.SetFlag(setupflag::MultiPageIndex, true);
   f.Add("One", "Friday Eve", "A", "December 20, 2013", Local(2013, 12, 20), "a.htm");
   f.Add("Two", "Friday Eve", "A", "December 13, 2013", Local(2013, 12, 13), "b.htm");
-  ASSERT_EQ(CreateIndexPage(f.Ctx), 1);
+  ASSERT_TRUE(CreateIndexPage(f.Ctx));
   std::string main = f.Page("index.htm");
   EXPECT_NE(main.find(">One</a>"), std::string::npos);
   EXPECT_EQ(main.find(">Two</a>"), std::string::npos);
@@ -196,7 +196,7 @@ TEST(CreateIndexPage, EndMarkerRule) {
   for (const Case& c : cases) {
     IndexFixture f;
     f.Template = c.templ;
-    ASSERT_EQ(CreateIndexPage(f.Ctx), 1) << c.name;
+    ASSERT_TRUE(CreateIndexPage(f.Ctx)) << c.name;
     EXPECT_EQ(f.Page("index.htm"), Crlf(c.expected)) << c.name;
   }
 }
@@ -205,26 +205,26 @@ TEST(CreateIndexPage, Failures) {
   {
     IndexFixture f;
     f.Setup.WebsiteUrl.clear();
-    EXPECT_EQ(CreateIndexPage(f.Ctx), 0);
+    EXPECT_FALSE(CreateIndexPage(f.Ctx));
     EXPECT_EQ(f.Env.Ui.LastBox().Text, "Setup required: Website URL");
   }
   {
     IndexFixture f;
     f.Setup.IndexTemplateFilename.clear();
-    EXPECT_EQ(CreateIndexPage(f.Ctx), 0);
+    EXPECT_FALSE(CreateIndexPage(f.Ctx));
     EXPECT_EQ(f.Env.Ui.LastBox().Text, "Setup required: Website: Index Template Filename");
     EXPECT_EQ(f.Env.Ui.LastBox().Icon, MbIcon::Error);
   }
   {
     IndexFixture f;
-    f.Ctx.Hooks.Fetch = [](const std::string&, std::string&) { return 0; };
-    EXPECT_EQ(CreateIndexPage(f.Ctx), 0);
+    f.Ctx.Hooks.Fetch = [](const std::string&, std::string&) { return false; };
+    EXPECT_FALSE(CreateIndexPage(f.Ctx));
     EXPECT_EQ(f.Env.Ui.BoxCount(), 0u);
   }
   {
     IndexFixture f;
     f.Template = "<html>\n<!--tabulonix:index--> not alone\n</html>\n";
-    EXPECT_EQ(CreateIndexPage(f.Ctx), 0);
+    EXPECT_FALSE(CreateIndexPage(f.Ctx));
     EXPECT_FALSE(f.Index.IndexCreated);
     EXPECT_EQ(f.Env.Ui.LastBox().Text,
               "indextemplate.htm\r\nThe index URL does not contain the required insert marker:\r\n"
@@ -236,7 +236,7 @@ TEST(CreateIndexPage, Failures) {
     IndexFixture f;
     f.Template = kTemplate;
     f.Add("\xC5\x81ukasz Cup \xE2\x82\xAC", "Friday Eve", "A", "January 3, 2014", Local(2014, 1, 3), "a.htm");
-    EXPECT_EQ(CreateIndexPage(f.Ctx), 1);
+    EXPECT_TRUE(CreateIndexPage(f.Ctx));
     EXPECT_TRUE(f.Index.IndexCreated);
     EXPECT_EQ(f.Env.Ui.BoxCount(), 0u);
     EXPECT_THAT(f.Page("index.htm"), ::testing::HasSubstr("&#321;ukasz Cup &#8364;"));
@@ -254,7 +254,7 @@ TEST(CreateIndexPage, Failures) {
     IndexFixture f;
     f.Template = kTemplate;
     fs::create_directories(f.Staging / "index.htm");
-    EXPECT_EQ(CreateIndexPage(f.Ctx), 0);
+    EXPECT_FALSE(CreateIndexPage(f.Ctx));
     EXPECT_EQ(f.Env.Ui.BoxCount(), 1u);
   }
 }
@@ -269,7 +269,7 @@ TEST(CreateIndexPage, TextFromScoreFilesAndListingsIsShownNotObeyed) {
   // Index data naming files above the score file folder (as a listing once could) is not linked.
   f.Add("Outside", "Friday Eve", "A", "January 8, 2014", Local(2014, 1, 8), "..\\x.htm");
   f.Add("Outside", "Friday Eve", "A", "January 8, 2014", Local(2014, 1, 8), "/etc/passwd");
-  ASSERT_EQ(CreateIndexPage(f.Ctx), 1);
+  ASSERT_TRUE(CreateIndexPage(f.Ctx));
 
   const std::string page = f.Page("index.htm");
   EXPECT_NE(page.find("<a href=\"http://club.example/results/2014/01/it%27s%20%22q%22%20%231.htm\">"

@@ -41,7 +41,7 @@ struct IndexFixture {
     Ctx.Hooks.Fetch = [this](const std::string& url, std::string& data) {
       Fetched.push_back(url);
       data = Template;
-      return 1;
+      return true;
     };
     Ctx.Hooks.GetStagingDirectory = [this] { return Staging.string(); };
     Ctx.Hooks.SaveData = [this] {

@@ -54,7 +54,7 @@ TEST(IndexWebsiteServer, WalksARealSite) {
   f.Setup.ScoreFileTemplateFilename = "results.htm";
   f.Ctx.Hooks.MakeSite = [&f] { return MakeFtpIndexSite(f.Env.Svc, f.Setup); };
   int asked = 0;
-  f.Ctx.Hooks.Identify = [&f](CScoreFile& page) { return int(Identify(page, f.Env.Svc, true, nullptr)); };
+  f.Ctx.Hooks.Identify = [&f](CScoreFile& page) { return Identify(page, f.Env.Svc, true, nullptr); };
   f.Env.Ui.OnIdentifyScoreFile = [&asked](CIdentifyValues&) {
     ++asked;
     return IdentifyAnswer::Skip;

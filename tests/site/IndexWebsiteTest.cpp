@@ -77,7 +77,7 @@ struct SiteFixture : IndexFixture {
     };
     Ctx.Hooks.Identify = [this](CScoreFile& page) {
       Identified.push_back(page.Path);
-      return 1;
+      return IdentifyResult::Identified;
     };
     CScoreFile& old = Setup.IndexData.emplace_back();
     old.Path = "previous.htm";
@@ -136,12 +136,13 @@ TEST(IndexWebsite, PagesPdfsAndHandRecordsAcrossFolders) {
 TEST(IndexWebsite, SkipLeavesThePageOutAndCancelAsksToAbandon) {
   SiteFixture f(Tree{{"", {"a.htm", "b.htm"}}});
   f.Sections = {{"a.htm", "A"}, {"b.htm", ""}};
-  std::deque<int> answers{2, 0, 1};  // b: Cancel, then (No to abandon) Skip; a: identified
+  // b: Cancel, then (No to abandon) Skip; a: identified
+  std::deque<IdentifyResult> answers{IdentifyResult::Canceled, IdentifyResult::NotIdentified};
   f.Ctx.Hooks.Identify = [&](CScoreFile& page) {
-    if (page.Path == "a.htm") return 1;
-    int a = answers.front();
+    if (page.Path == "a.htm") return IdentifyResult::Identified;
+    IdentifyResult a = answers.front();
     answers.pop_front();
-    if (a == 0) page.SetSelected(false);
+    if (a == IdentifyResult::NotIdentified) page.SetSelected(false);
     return a;
   };
   f.Env.Ui.QueueAnswer(MbAnswer::No);
@@ -162,7 +163,7 @@ TEST(IndexWebsite, FailuresLeaveIndexDataAlone) {
     // Abandon answered Yes.
     SiteFixture f(Tree{{"", {"a.htm"}}});
     f.Sections = {{"a.htm", "A"}};
-    f.Ctx.Hooks.Identify = [](CScoreFile&) { return 2; };
+    f.Ctx.Hooks.Identify = [](CScoreFile&) { return IdentifyResult::Canceled; };
     f.Env.Ui.QueueAnswer(MbAnswer::Yes);
     EXPECT_FALSE(IndexWebsite(f.Ctx, f.ReadPage));
     EXPECT_THAT(f.Setup.IndexData.front().Path, "previous.htm");

@@ -44,7 +44,7 @@ TEST(PhoneViewport, IndexPagesGetItOnlyWithTheOption) {
         "table>\r\n</body>\r\n</html>\r\n";
     f.Setup.SetFlag(setupflag::AddPhoneViewport, on);
     f.Setup.SetFlag(setupflag::MultiPageIndex, true);
-    ASSERT_EQ(CreateIndexPage(f.Ctx), 1);
+    ASSERT_TRUE(CreateIndexPage(f.Ctx));
     for (const CIndexPage& p : f.Index.IndexPages) {
       const std::string page = f.Page(p.FileName);
       EXPECT_EQ(page.find("<head>\r\n" + kMeta + "\r\n<title>") != std::string::npos, on) << p.FileName << page;

@@ -20,7 +20,7 @@ void MakeIndex(IndexFixture& f) {
   f.Add("A", "Friday Eve", "A", "December 20, 2013", Local(2013, 12, 20), "a.htm");
   f.Add("B", "Friday Eve", "A", "November 15, 2013", Local(2013, 11, 15), "b.htm");
   f.Add("C", "Friday Eve", "A", "October 18, 2013", Local(2013, 10, 18), "c.htm");
-  ASSERT_EQ(CreateIndexPage(f.Ctx), 1);
+  ASSERT_TRUE(CreateIndexPage(f.Ctx));
   ASSERT_EQ(f.Index.IndexPages.size(), 5u);
 }
 
@@ -46,7 +46,7 @@ TEST(PublishIndex, ChangedMonthsOnlyThenAllPages) {
   f.Index.MarkMonthChanged(posted);
   f.NowValue = Local(2014, 1, 11, 9);
   Uploads up;
-  EXPECT_NE(PublishIndex(f.Ctx, up.Fn(), false), 0);
+  EXPECT_TRUE(PublishIndex(f.Ctx, up.Fn(), false));
   EXPECT_THAT(up.Names, ElementsAre("index.htm", "index201311.htm", "indexByMonth.htm"));
   EXPECT_TRUE(f.Index.ChangedMonths.empty());
   EXPECT_EQ(f.Setup.LastPublishTime, f.NowValue);
@@ -71,7 +71,7 @@ TEST(PublishIndex, FailedUploadKeepsChangedMonthsAndPublishTime) {
   f.Setup.LastPublishTime = 1234;
   Uploads up;
   up.FailAt = 2;
-  EXPECT_EQ(PublishIndex(f.Ctx, up.Fn(), false), 0);
+  EXPECT_FALSE(PublishIndex(f.Ctx, up.Fn(), false));
   EXPECT_THAT(up.Names, ElementsAre("index.htm", "index201312.htm"));
   EXPECT_TRUE(f.Index.IsMonthChanged(2013, 12));
   EXPECT_EQ(f.Setup.LastPublishTime, 1234);
@@ -85,7 +85,7 @@ TEST(PublishIndex, NothingToPublish) {
     // Before any Create Index.
     IndexFixture f;
     Uploads up;
-    EXPECT_EQ(PublishIndex(f.Ctx, up.Fn(), true), 0);
+    EXPECT_FALSE(PublishIndex(f.Ctx, up.Fn(), true));
     EXPECT_TRUE(up.Names.empty());
     EXPECT_EQ(f.Env.Sink.LastText(StatusCode::StatusLine), "Publish Index failed");
   }
@@ -94,7 +94,7 @@ TEST(PublishIndex, NothingToPublish) {
     MakeIndex(f);
     f.Setup.IndexFilename.clear();
     Uploads up;
-    EXPECT_EQ(PublishIndex(f.Ctx, up.Fn(), true), 0);
+    EXPECT_FALSE(PublishIndex(f.Ctx, up.Fn(), true));
     EXPECT_TRUE(up.Names.empty());
     EXPECT_EQ(f.Env.Sink.LastText(StatusCode::StatusLine), "Setup required: Website: Index Filename");
     for (const std::string& line : f.Env.LogLines()) EXPECT_THAT(line, testing::Not(HasSubstr("Publish Index")));

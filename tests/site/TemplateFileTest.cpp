@@ -40,14 +40,14 @@ struct TemplateTest : ::testing::Test {
   std::string served;
   int tempCount = 0;
   std::vector<std::string> asked;
-  int askAnswer = 0;
-  int identifyAnswer = 1;
+  PostAnyway askAnswer = PostAnyway::Post;
+  IdentifyResult identifyAnswer = IdentifyResult::Identified;
 
   CTemplateContext Context() {
     CTemplateHooks hooks;
     hooks.Fetch = [this](const std::string&, std::string& data) {
       data = served;
-      return 1;
+      return true;
     };
     hooks.GetTempFile = [this](const std::string& prefix, const std::string& ext, std::string& path) {
       path = (env.Dir("tmp") / (prefix + std::to_string(++tempCount) + ext)).string();
@@ -58,8 +58,8 @@ struct TemplateTest : ::testing::Test {
       return askAnswer;
     };
     hooks.Identify = [this](CScoreFile& record, std::string& name) {
-      if (identifyAnswer == 0) record.SetSelected(false);
-      if (identifyAnswer == 1) name = "20140105anlma";
+      if (identifyAnswer == IdentifyResult::NotIdentified) record.SetSelected(false);
+      if (identifyAnswer == IdentifyResult::Identified) name = "20140105anlma";
       return identifyAnswer;
     };
     hooks.WriteResults = [](CScoreFile&, CStagingFile& page) { page.Write("RESULTS\n"); };
@@ -90,7 +90,7 @@ struct TemplateTest : ::testing::Test {
 TEST_F(TemplateTest, MergeWritesResultsAfterMarkerWithCrLfAndLatin1) {
   served = "<html>\ncaf\xC3\xA9\r<!--tabulonix:insertend-->\n  <!--tabulonix:insert-->\n</html>";
   CTemplateFile t(Context());
-  ASSERT_EQ(t.Load("http://x/scores/template.HTM"), 1);
+  ASSERT_TRUE(t.Load("http://x/scores/template.HTM"));
   CScoreFile record = Record();
   std::string page;
   ASSERT_EQ(Post(t, record, &page), OperationResult::ResultSucceeded);
@@ -166,19 +166,20 @@ TEST_F(TemplateTest, RepostReusesPageOfFirstInsertInSubdirectories) {
 TEST_F(TemplateTest, AnswersOfTheQuestionsDecideTheResult) {
   served = "<!--tabulonix:insert-->\n";
   struct Row {
-    int ask, identify;
+    PostAnyway ask;
+    IdentifyResult identify;
     OperationResult expected;
-  } rows[] = {{1, 1, OperationResult::ResultFailed},
-              {2, 1, OperationResult::ResultCanceled},
-              {0, 0, OperationResult::ResultFailed},
-              {0, 2, OperationResult::ResultCanceled}};
+  } rows[] = {{PostAnyway::Skip, IdentifyResult::Identified, OperationResult::ResultFailed},
+              {PostAnyway::Cancel, IdentifyResult::Identified, OperationResult::ResultCanceled},
+              {PostAnyway::Post, IdentifyResult::NotIdentified, OperationResult::ResultFailed},
+              {PostAnyway::Post, IdentifyResult::Canceled, OperationResult::ResultCanceled}};
   for (const Row& row : rows) {
     askAnswer = row.ask;
     identifyAnswer = row.identify;
     CTemplateFile t(Context());
     t.Load("http://x/t.htm");
     CScoreFile record = Record();
-    EXPECT_EQ(t.Parse(false, &record), row.expected) << row.ask << "/" << row.identify;
+    EXPECT_EQ(t.Parse(false, &record), row.expected) << int(row.ask) << "/" << int(row.identify);
   }
 }
 

@@ -43,7 +43,7 @@ int RunPost(const SessionOptions& options, const Args& files, bool repost) {
   if (result == OperationResult::ResultCanceled)
     status = ExitCanceled;
   else if (result == OperationResult::ResultFailed || run.Confirmed < 0 || run.Succeeded < run.Confirmed ||
-           run.IndexStatus == 2 || !run.HistorySaved)
+           run.IndexStatus == IndexOutcome::Failed || !run.HistorySaved)
     status = ExitFailed;
   if (!run.HistorySaved)
     std::fprintf(stderr,
