@@ -71,10 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     path = (Scratch() / ("staging" + extension.substr(0, 16))).string();
     return 0;
   };
-  hooks.AskPostAnyway = [](tx::CScoreFile&, const std::string&) { return 0; };
+  hooks.AskPostAnyway = [](tx::CScoreFile&, const std::string&) { return tx::PostAnyway::Post; };
   hooks.Identify = [](tx::CScoreFile&, std::string& name) {
     name = "fuzz";
-    return 1;
+    return tx::IdentifyResult::Identified;
   };
   hooks.WriteResults = [](tx::CScoreFile& r, tx::CStagingFile& page) {
     PageWriter w(page);
@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tx::CIndexContext ctx{services.Svc, setup, index, {}};
   ctx.Hooks.Fetch = [&](const std::string&, std::string& out) {
     out = templ;
-    return 1;
+    return true;
   };
   ctx.Hooks.GetStagingDirectory = [] { return Scratch().string(); };
   ctx.Hooks.Now = [&] { return record.SessionDate + 86400 * int64_t(flags >> 4); };
