@@ -17,8 +17,8 @@
 #include "platform/Profile.h"
 #include "status/Services.h"
 #include "status/StatusChannel.h"
-#include "status/Ui.h"
 #include "store/Sha256.h"
+#include "testing/RecordingUi.h"
 
 namespace {
 

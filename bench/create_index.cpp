@@ -14,7 +14,8 @@
 #include "site/CreateIndexPage.h"
 #include "status/Services.h"
 #include "status/StatusChannel.h"
-#include "status/Ui.h"
+#include "testing/RecordingSink.h"
+#include "testing/RecordingUi.h"
 
 namespace fs = std::filesystem;
 

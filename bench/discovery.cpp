@@ -19,7 +19,7 @@
 #include "records/UploadHistory.h"
 #include "status/Services.h"
 #include "status/StatusChannel.h"
-#include "status/Ui.h"
+#include "testing/RecordingUi.h"
 
 namespace fs = std::filesystem;
 

@@ -10,7 +10,7 @@
 #include "records/ScoreFileStreams.h"
 #include "status/Services.h"
 #include "status/StatusChannel.h"
-#include "status/Ui.h"
+#include "testing/RecordingUi.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static tx::CProfile profile{std::filesystem::temp_directory_path() / "tx-fuzz-profile.ini"};

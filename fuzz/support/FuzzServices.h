@@ -5,7 +5,7 @@
 #include "platform/Profile.h"
 #include "status/Services.h"
 #include "status/StatusChannel.h"
-#include "status/Ui.h"
+#include "testing/RecordingUi.h"
 
 namespace tx::fuzz {
 

@@ -3,7 +3,7 @@
 #include "TestEnv.h"
 #include "platform/Errors.h"
 #include "status/Report.h"
-#include "status/Ui.h"
+#include "testing/RecordingUi.h"
 
 namespace tx {
 

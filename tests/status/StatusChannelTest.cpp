@@ -6,7 +6,7 @@
 
 #include "TestEnv.h"
 #include "status/StatusChannel.h"
-#include "status/StatusSink.h"
+#include "testing/RecordingSink.h"
 
 namespace tx {
 

@@ -16,8 +16,8 @@
 #include "platform/Profile.h"
 #include "status/Services.h"
 #include "status/StatusChannel.h"
-#include "status/StatusSink.h"
-#include "status/Ui.h"
+#include "testing/RecordingSink.h"
+#include "testing/RecordingUi.h"
 
 namespace tx::test {
 
