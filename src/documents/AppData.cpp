@@ -172,9 +172,9 @@ bool ReadBackup(Services& services, const fs::path& dataFile, CColScoreFile& his
 
 // Makes the last good copy this copy's history and puts it back on disk at once, unless another
 // copy has saved a history meanwhile.
-void RestoreBackup(Services& services, AppData& data, const fs::path& path, const fs::path& backup, CColScoreFile good,
+void RestoreBackup(Services& services, AppData& data, const fs::path& path, const fs::path& backup, CColScoreFile& good,
                    int goodVersion) {
-  data.History = std::move(good);
+  data.History.Assign(good.TakeRecords());
   data.SetupState.ScoreFileRecordVersion = goodVersion;
   CFileLock restore;
   LockData(services, restore, path, CFileLock::Mode::Exclusive);
@@ -194,7 +194,7 @@ void RestoreBackup(Services& services, AppData& data, const fs::path& path, cons
     if (ReadHistoryFile(services, path, onDisk, version, why, "CTabulonixApp::LoadAppData: CArchive::Serialize") ==
         ReadResult::Read) {
       data.Stored.Base = Fingerprints(onDisk);
-      data.History = std::move(onDisk);
+      data.History.Assign(onDisk.TakeRecords());
     }
   } catch (const CException&) {}
 }
@@ -393,7 +393,7 @@ void LoadAppData(Services& services, AppData& data) {
         backup.string(), int(good.GetCount()), FormatLocalTime(GetFileIdentity(backup).ModifiedNs / 1000000000, "%c"),
         int(data.History.GetCount()));
     if (ShowMessage(services, text, MbIcon::Warning, MbButtons::YesNo, 0) == MbAnswer::Yes) {
-      RestoreBackup(services, data, path, backup, std::move(good), goodVersion);
+      RestoreBackup(services, data, path, backup, good, goodVersion);
       return;
     }
   } else {

@@ -234,7 +234,7 @@ bool IsLatin1(std::string_view utf8) {
       continue;
     }
     char32_t cp = DecodeOne(p, end);
-    if (cp == Invalid || cp > 0xFF) return false;
+    if (cp > 0xFF) return false;  // Invalid included
   }
   return true;
 }

@@ -88,7 +88,7 @@ void CScoreFile::DateFromFileName(int64_t* date, int* session, int currentYear) 
 
   if (date) {
     if (currentYear == 0) currentYear = CivilYear(CivilNow());
-    auto two = [&](size_t at) { return long((name[at] - '0') * 10 + (name[at + 1] - '0')); };
+    auto two = [&](size_t at) { return long(name[at] - '0') * 10 + long(name[at + 1] - '0'); };
     long year = currentYear / 100 * 100 + two(0);
     if (year > currentYear) year -= 100;
     int64_t midnight;

@@ -31,6 +31,7 @@ inline uint32_t LoadBe(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
+// NOLINTBEGIN(bugprone-macro-parentheses): the arguments are variable names, assigned to.
 // One round; the eight working variables are renamed by the caller instead of shifted.
 #define TX_ROUND(a, b, c, d, e, f, g, h, i, w)                                                      \
   do {                                                                                              \
@@ -49,6 +50,7 @@ inline uint32_t LoadBe(const uint8_t* p) {
   TX_ROUND(d, e, f, g, h, a, b, c, i + 5, W(i + 5)); \
   TX_ROUND(c, d, e, f, g, h, a, b, i + 6, W(i + 6)); \
   TX_ROUND(b, c, d, e, f, g, h, a, i + 7, W(i + 7))
+// NOLINTEND(bugprone-macro-parentheses)
 
 void CompressPortable(uint32_t state[8], const uint8_t* data, size_t blocks) {
   for (; blocks; --blocks, data += 64) {

@@ -22,7 +22,7 @@ CTextDialog::CTextDialog(wxWindow* parent, CProfile* profile, Options options)
       destroyOnClose_(options.DestroyOnClose) {
   const wxSize client = GetClientSize();
   edit_ = new wxTextCtrl(this, IdTextEdit, Wx(UniformLineEnds(options.Text)), wxPoint(0, 0), client,
-                         wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP | wxHSCROLL);
+                         wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
   if (options.FixedFont) edit_->SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_TELETYPE).FaceName("Courier New")));
   SetIcon(wxArtProvider::GetIcon(wxART_INFORMATION, wxART_FRAME_ICON));
   sizeBox_ = std::make_unique<CSizeBox>(this, kStretch, profile, key_, true);

@@ -63,7 +63,7 @@ CWirelessDialog::CWirelessDialog(wxWindow* parent, CWirelessDialogModel& model, 
   row->Add(new wxButton(this, IdHelp, "Help"), 0, wxLEFT, 6);
   top->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
 
-  Refresh();
+  ShowModel();
   SetSizerAndFit(top);
   SetMinSize(GetSize());
   SetEscapeId(IdOmitData);
@@ -74,7 +74,7 @@ CWirelessDialog::CWirelessDialog(wxWindow* parent, CWirelessDialogModel& model, 
   Bind(
       wxEVT_BUTTON,
       [this](wxCommandEvent&) {
-        if (model_.Browse(ui_)) Refresh();
+        if (model_.Browse(ui_)) ShowModel();
       },
       IdBrowse);
   Bind(
@@ -102,7 +102,7 @@ CWirelessDialog::CWirelessDialog(wxWindow* parent, CWirelessDialogModel& model, 
       IdHelp);
 }
 
-void CWirelessDialog::Refresh() {
+void CWirelessDialog::ShowModel() {
   text_->SetLabel(Wx(model_.Message));
   text_->Wrap(ConvertDialogToPixels(wxSize(240, 0)).x);
   path_->ChangeValue(Wx(model_.Path));

@@ -34,7 +34,7 @@ class CWirelessDialog : public wxDialog {
 
  private:
   // The controls' texts from the model's values.
-  void Refresh();
+  void ShowModel();
 
   CWirelessDialogModel& model_;
   IUi& ui_;

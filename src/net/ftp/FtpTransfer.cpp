@@ -232,7 +232,7 @@ void CFTPWorker::RenameOver(const Path& dir, std::vector<std::pair<std::string, 
   // Pairs whose rename the server took up (RNFR 350) but would not finish over the old file;
   // only those get the old file deleted, so a server that renames nothing loses nothing.
   std::vector<std::pair<std::string, std::string>> retry;
-  if (deleteFirst) retry = std::move(pairs);
+  if (deleteFirst) retry.swap(pairs);
   std::vector<std::pair<std::string, std::string>> failed;
   for (int attempt = deleteFirst ? 1 : 0; attempt < 2; ++attempt) {
     std::vector<std::pair<std::string, std::string>>& round = attempt == 0 ? pairs : retry;

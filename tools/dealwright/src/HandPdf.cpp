@@ -312,7 +312,7 @@ std::string MakeHandRecordPdf(const HandRecordSet& set, const PdfOptions& o) {
     cairo_line_to(cr, pageW - margin, margin + 22);
     cairo_stroke(cr);
     for (int k = 0; k < perPage; ++k) {
-      const size_t i = size_t(p * perPage + k);
+      const size_t i = size_t(p) * size_t(perPage) + size_t(k);
       if (i >= set.Deals.size()) break;
       const int r = k / cols, c = k % cols;
       const double cx = margin + c * (cellW + gap) + (cellW - kBoxW * scale) / 2;

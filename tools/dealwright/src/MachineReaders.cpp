@@ -46,7 +46,7 @@ Deal ReadCardNumbers(const std::string& digits, int board) {
   for (int h = 0; h < 3; ++h) {
     Hand hand;
     for (int k = 0; k < 13; ++k) {
-      const size_t at = size_t(h * 26 + k * 2);
+      const size_t at = size_t(h) * 26 + size_t(k) * 2;
       const int n = (digits[at] - '0') * 10 + (digits[at + 1] - '0');
       if (n < 1 || n > 52)
         Damaged(fmt::format("board {}: \"{}\" is not a card number (01 to 52)", board, digits.substr(at, 2)));
