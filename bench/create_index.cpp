@@ -65,11 +65,19 @@ int main(int argc, char** argv) {
 
   tx::CIndexState index;
   tx::CIndexContext ctx{svc, setup, index, {}};
-  ctx.Hooks.Fetch = [&](const std::string&, std::string& data) {
-    data = templ;
-    return 1;
-  };
-  ctx.Hooks.GetStagingDirectory = [&] { return (root / "staging").string(); };
+  // The template from memory and a local staging folder.
+  struct Roles : tx::ISiteTransfer, tx::IPersistence {
+    const std::string& Template;
+    std::string Staging;
+    Roles(const std::string& t, std::string staging) : Template(t), Staging(std::move(staging)) {}
+    bool Fetch(const std::string&, std::string& data) override {
+      data = Template;
+      return true;
+    }
+    std::string GetStagingDirectory() override { return Staging; }
+  } roles(templ, (root / "staging").string());
+  ctx.Hooks.Site = &roles;
+  ctx.Hooks.Store = &roles;
   ctx.Hooks.Now = [] { return tx::MakeLocalTime(2024, 12, 31, 12, 0, 0); };
 
   double best = 1e9;

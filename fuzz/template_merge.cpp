@@ -66,20 +66,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   tx::CColScoreFile history;
   std::vector<tx::CScoreFile*> posted;
-  tx::CTemplateHooks hooks;
-  hooks.GetTempFile = [](const std::string&, const std::string& extension, std::string& path) -> uint32_t {
-    path = (Scratch() / ("staging" + extension.substr(0, 16))).string();
-    return 0;
-  };
-  hooks.AskPostAnyway = [](tx::CScoreFile&, const std::string&) { return tx::PostAnyway::Post; };
-  hooks.Identify = [](tx::CScoreFile&, std::string& name) {
-    name = "fuzz";
-    return tx::IdentifyResult::Identified;
-  };
-  hooks.WriteResults = [](tx::CScoreFile& r, tx::CStagingFile& page) {
-    PageWriter w(page);
-    tx::WriteResults(r, w);
-  };
+  struct Roles : tx::IPersistence, tx::IPostingQuestions, tx::IConverter {
+    uint32_t GetTempFile(const std::string&, const std::string& extension, std::string& path) override {
+      path = (Scratch() / ("staging" + extension.substr(0, 16))).string();
+      return 0;
+    }
+    tx::IdentifyResult Identify(tx::CScoreFile&, std::string* name) override {
+      if (name) *name = "fuzz";
+      return tx::IdentifyResult::Identified;
+    }
+    void WriteResults(tx::CScoreFile& r, tx::CStagingFile& page) override {
+      PageWriter w(page);
+      tx::WriteResults(r, w);
+    }
+    std::string GetStagingDirectory() override { return Scratch().string(); }
+  } roles;
+  tx::CRoles hooks;
+  hooks.Store = &roles;
+  hooks.Questions = &roles;
+  hooks.Converter = &roles;
   tx::CTemplateFile file(tx::CTemplateContext{services.Svc, setup, history, posted, hooks});
   file.TemplateUrl = "http://club.example/results/template.htm";
   file.TemplateData = templ;
@@ -96,11 +101,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setup.IndexData.back().File.reset();
   tx::CIndexState index;
   tx::CIndexContext ctx{services.Svc, setup, index, {}};
-  ctx.Hooks.Fetch = [&](const std::string&, std::string& out) {
-    out = templ;
-    return true;
-  };
-  ctx.Hooks.GetStagingDirectory = [] { return Scratch().string(); };
+  struct Site : tx::ISiteTransfer {
+    const std::string& Template;
+    explicit Site(const std::string& t) : Template(t) {}
+    bool Fetch(const std::string&, std::string& out) override {
+      out = Template;
+      return true;
+    }
+  } site(templ);
+  ctx.Hooks.Site = &site;
+  ctx.Hooks.Store = &roles;
   ctx.Hooks.Now = [&] { return record.SessionDate + 86400 * int64_t(flags >> 4); };
   try {
     (void)tx::CreateIndexPage(ctx);

@@ -3,7 +3,6 @@
 #include <fmt/printf.h>
 #include <system_error>
 
-#include "application/PostHooks.h"
 #include "dialogs/ConfirmModel.h"
 #include "dialogs/SetupModel.h"
 #include "documents/SetupDocument.h"
@@ -41,8 +40,7 @@ CTabulonixApp::CTabulonixApp(Services& services, CFrontEnd frontEnd)
     : services_(services), frontEnd_(std::move(frontEnd)) {
   data_.Setup.ResetSetup(0);
   document_ = std::make_unique<CSetupDocument>(services_, data_);
-  indexOps_ = std::make_unique<CIndexOperations>(services_, data_, index_);
-  indexOps_->Context().Hooks.Navigate = frontEnd_.Navigate;
+  wiring_ = std::make_unique<CAppWiring>(services_, data_, posting_, index_, temp_, frontEnd_);
 }
 
 CTabulonixApp::~CTabulonixApp() { ExitInstance(); }
@@ -118,10 +116,7 @@ bool CTabulonixApp::SaveData() { return tx::SaveData(services_, data_); }
 // ---- posting
 
 CPostHooks CTabulonixApp::MakePostHooks() {
-  CPostHooks hooks = MakeRealPostHooks(services_, data_, posting_, temp_);
-  hooks.Navigate = frontEnd_.Navigate;
-  hooks.Beep = frontEnd_.Beep;
-  hooks.Index = indexOps_.get();
+  CPostHooks hooks = wiring_->PostHooks();
   if (AdjustPostHooks) AdjustPostHooks(hooks);
   return hooks;
 }
@@ -157,18 +152,18 @@ bool CTabulonixApp::CreateIndex() {
     services_.Status.SendStatus("Setup required: Website: Index Filename");
     return false;
   }
-  return CreateIndexCommand(indexOps_->Context());
+  return CreateIndexCommand(wiring_->Index().Context());
 }
 
-bool CTabulonixApp::IndexWebsite() { return indexOps_->IndexWebsite(); }
+bool CTabulonixApp::IndexWebsite() { return wiring_->Index().IndexWebsite(); }
 
 bool CTabulonixApp::PublishIndex(bool publishAll) {
-  auto worker = MakeFtpUploader(services_, data_.Setup);
+  std::unique_ptr<IFtpUploader> worker = wiring_->Site().MakeUploader();
   auto upload = [&worker](const std::string& local, const std::string& remote) {
     return worker->UploadFile(local, remote);
   };
-  bool ok = publishAll ? PublishIndexCommand(indexOps_->Context(), upload)
-                       : tx::PublishIndex(indexOps_->Context(), upload, false);
+  CIndexContext& ctx = wiring_->Index().Context();
+  bool ok = publishAll ? PublishIndexCommand(ctx, upload) : tx::PublishIndex(ctx, upload, false);
   worker->Disconnect();
   return ok;
 }

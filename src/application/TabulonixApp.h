@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "application/Wiring.h"
 #include "dialogs/HistoryModel.h"
 #include "documents/AppData.h"
 #include "posting/PostContext.h"
@@ -22,13 +23,6 @@ namespace tx {
 class CIndexOperations;
 class CSetupDocument;
 class CSetupModel;
-
-// What only a front end can do.
-struct CFrontEnd {
-  // Shows an address (or "file://" path) in the browser view.
-  std::function<void(const std::string& url)> Navigate;
-  std::function<void()> Beep;
-};
 
 // Command ids of the menus, dialog bar and accelerators.
 enum class CommandId : int {
@@ -114,7 +108,7 @@ class CTabulonixApp {
   const CPostingState& LastRun() const { return posting_; }
   bool SaveData();
 
-  // The hooks a posting run is made with (the real operations).
+  // The roles a posting run is given (the real operations, from the wiring).
   CPostHooks MakePostHooks();
   // Replaces parts of the posting hooks (tests, or a front end that wants to see them).
   std::function<void(CPostHooks&)> AdjustPostHooks;
@@ -127,7 +121,7 @@ class CTabulonixApp {
   CIndexState index_;
   CPostingState posting_;
   CTempPaths temp_;
-  std::unique_ptr<CIndexOperations> indexOps_;
+  std::unique_ptr<CAppWiring> wiring_;
   bool exited_ = false;
 };
 

@@ -1,20 +1,16 @@
 #pragma once
-// The index operations as the application runs them: Create Index, Index Website and Publish
-// Index wired to the real fetch, staging directory, data files, FTP worker and Identify.
-#include <memory>
-
-#include "documents/AppData.h"
+// The index operations as a posting run calls them: Create Index, Index Website and Publish
+// Index on one context.
 #include "posting/PostContext.h"
 #include "site/IndexContext.h"
+#include "site/IndexWebsite.h"
 
 namespace tx {
 
-// Hooks over the application's data; Navigate is left to the front end.
-CIndexHooks MakeIndexHooks(Services& services, AppData& data);
-
 class CIndexOperations : public IIndexOperations {
  public:
-  CIndexOperations(Services& services, AppData& data, CIndexState& index);
+  // readPage: how Index Website reads a remote page.
+  CIndexOperations(Services& services, CSetup& setup, CIndexState& index, CIndexHooks hooks, ReadIndexPageFn readPage);
 
   bool IndexWebsite() override;
   bool CreateIndexPage() override;
@@ -24,6 +20,7 @@ class CIndexOperations : public IIndexOperations {
 
  private:
   CIndexContext ctx_;
+  ReadIndexPageFn readPage_;
 };
 
 }  // namespace tx

@@ -1,13 +1,13 @@
 #pragma once
 // What a posting run works with: the application's state it reads and writes, and the
 // operations of other modules it calls, injected so the run can be driven with fakes.
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "records/ScoreFile.h"
 #include "scorefile/WebFiles.h"
+#include "site/Roles.h"
 #include "site/TemplateFile.h"
 #include "status/OperationResult.h"
 
@@ -18,43 +18,6 @@ struct CIndexState;
 struct CSetup;
 struct Services;
 
-// The FTP operations a posting needs; each failing call has reported itself.
-class IFtpUploader {
- public:
-  virtual ~IFtpUploader() = default;
-  virtual bool Login() = 0;
-  virtual bool SetCurrentDirectory(const std::string& directory) = 0;
-  virtual bool UploadFile(const std::string& localPath, const std::string& remoteName) = 0;
-  virtual bool RemoveFile(const std::string& remoteName) = 0;
-  // Discards what is staged and closes the connection.
-  virtual void Disconnect() = 0;
-  // Stores a file under a temporary name until CommitStaged renames every staged file over
-  // its remote name; until then the old files stay as they are.
-  virtual bool StageFile(const std::string& localPath, const std::string& remoteName) {
-    return UploadFile(localPath, remoteName);
-  }
-  virtual bool CommitStaged() { return true; }
-  // Removes a remote folder with its files; true when it is gone.
-  virtual bool RemoveFolder(const std::string& remoteName) {
-    (void)remoteName;
-    return false;
-  }
-};
-
-// One form field: its name and the value's bytes; files also carry their name. Text values
-// are sent in the service's character set, file contents as they are.
-struct CFormField {
-  std::string Name;
-  std::string Value;
-  bool IsFileData = false;
-};
-
-struct CFormPostOutcome {
-  bool Canceled = false;
-  std::string ErrorText;  // empty on success
-  std::string ReplyPath;  // the service's reply on disk, when any
-};
-
 // The index operations that follow a posting run.
 class IIndexOperations {
  public:
@@ -64,30 +27,31 @@ class IIndexOperations {
   virtual bool PublishIndex(IFtpUploader& worker, bool publishAll) = 0;
 };
 
-struct CPostHooks {
-  // Discovery (candidate list appended to).
-  std::function<OperationResult(CSFPtrArray& list, PostMode mode)> FindNewScoreFiles;
-  std::function<OperationResult(CSFPtrArray& list)> OpenScoreFilesForPosting;
-  // The Confirm Posting dialog: true for OK (Selected flags set by the user).
-  std::function<bool(CSFPtrArray& list)> ConfirmPosting;
-  std::function<PostAnyway(CScoreFile& record, const std::string& message)> AskPostAnyway;
-  // The hooks the run's template is made with.
-  CTemplateHooks Template;
-  std::function<std::unique_ptr<IFtpUploader>()> MakeUploader;
-  std::function<WebFilesResult(CScoreFile& record)> CreateWebFiles;
-  std::function<std::string(const CScoreFile& record)> GetBwsPath;
-  // The decrypted FTP password; false after it has shown its own message.
-  std::function<bool(std::string& password)> GetFtpPassword;
-  std::function<CFormPostOutcome(const std::string& url, const std::vector<CFormField>& form,
-                                 const std::string& pageName)>
-      PostForm;
-  // Asks for the wireless database again: true with a new path for "Try Again".
-  std::function<bool(uint32_t code, const std::string& text, std::string& path)> AskWirelessDatabase;
-  // Shows an address in the browser view (never from its cache).
-  std::function<void(const std::string& url)> Navigate;
-  // Makes setup and history changes permanent.
-  std::function<bool()> SaveData;
-  std::function<void()> Beep;
+// Where a run's candidate score files come from.
+class IScoreFileSource {
+ public:
+  virtual ~IScoreFileSource() = default;
+  // Appends the new score files (all recent ones for a repost).
+  virtual OperationResult FindNewScoreFiles(CSFPtrArray& list, PostMode mode) {
+    (void)list, (void)mode;
+    return OperationResult::ResultFailed;
+  }
+  // Appends the files the user picks.
+  virtual OperationResult OpenScoreFilesForPosting(CSFPtrArray& list) {
+    (void)list;
+    return OperationResult::ResultFailed;
+  }
+};
+
+inline IScoreFileSource& NoScoreFileSource() {
+  static IScoreFileSource none;
+  return none;
+}
+
+// The roles a posting run is given: those of the template and the index, the discovery and
+// the index operations that follow the run (none: the index is not attempted).
+struct CPostHooks : CRoles {
+  IScoreFileSource* Discovery = &NoScoreFileSource();
   IIndexOperations* Index = nullptr;
 };
 

@@ -84,7 +84,7 @@ void RecordPostedScoreFiles(CPostContext& ctx) {
     if (found && found->IsAddedByHand()) ctx.History.Remove(*found);
     ctx.History.AddOrReplace(*record);
   }
-  if (ctx.Hooks.SaveData) ctx.State.HistorySaved = ctx.Hooks.SaveData();
+  ctx.State.HistorySaved = ctx.Hooks.Store->SaveData();
 }
 
 void ReportPostGamesResult(Services& svc, OperationResult result) {
@@ -120,15 +120,15 @@ OperationResult PostGames(CPostContext& ctx, PostMode mode) {
     ~ClearPosted() { state.PostedScoreFiles.clear(); }
   } clearPosted{ctx.State};
 
-  OperationResult found = OperationResult::ResultFailed;
+  OperationResult found;
   if (mode == PostMode::PostOpen) {
-    if (ctx.Hooks.OpenScoreFilesForPosting) found = ctx.Hooks.OpenScoreFilesForPosting(list);
-  } else if (ctx.Hooks.FindNewScoreFiles) {
-    found = ctx.Hooks.FindNewScoreFiles(list, mode);
+    found = ctx.Hooks.Discovery->OpenScoreFilesForPosting(list);
+  } else {
+    found = ctx.Hooks.Discovery->FindNewScoreFiles(list, mode);
   }
   if (found != OperationResult::ResultSucceeded) return found;
   if (list.empty()) {
-    if (ctx.Hooks.Beep) ctx.Hooks.Beep();
+    ctx.Hooks.FrontEnd->Beep();
     svc.Status.SendStatus("There are no new score files");
     return OperationResult::ResultNone;
   }
@@ -138,7 +138,7 @@ OperationResult PostGames(CPostContext& ctx, PostMode mode) {
   });
 
   if (!svc.Status.SendStatus("Confirming score files to post")) return OperationResult::ResultNone;
-  if (!ctx.Hooks.ConfirmPosting || !ctx.Hooks.ConfirmPosting(list)) return OperationResult::ResultCanceled;
+  if (!ctx.Hooks.Questions->ConfirmPosting(list)) return OperationResult::ResultCanceled;
   int confirmed = int(std::count_if(list.begin(), list.end(), [](const auto& r) { return r && r->IsSelected(); }));
   ctx.State.Confirmed = confirmed;
   if (confirmed == 0) {
@@ -152,14 +152,12 @@ OperationResult PostGames(CPostContext& ctx, PostMode mode) {
     AppendUrlPath(url, setup.WebsiteScoreFileDirectory);
     AppendUrlPath(url, setup.ScoreFileTemplateFilename);
     svc.Status.SendStatus("Downloading score file template");
-    CTemplateHooks hooks = ctx.Hooks.Template;
-    hooks.AskPostAnyway = ctx.Hooks.AskPostAnyway;
-    templ =
-        std::make_unique<CTemplateFile>(CTemplateContext{svc, setup, ctx.History, ctx.State.PostedScoreFiles, hooks});
+    templ = std::make_unique<CTemplateFile>(
+        CTemplateContext{svc, setup, ctx.History, ctx.State.PostedScoreFiles, static_cast<const CRoles&>(ctx.Hooks)});
     if (!templ->Load(url)) return OperationResult::ResultFailed;
   }
 
-  worker = ctx.Hooks.MakeUploader ? ctx.Hooks.MakeUploader() : nullptr;
+  worker = ctx.Hooks.Site->MakeUploader();
   if (!worker) worker = std::make_unique<CNoUploader>();
   int succeeded = 0;
   ctx.State.AskBeforePosting = true;

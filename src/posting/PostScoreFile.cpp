@@ -31,7 +31,7 @@ OperationResult PostToBridgeWebs(CPostContext& ctx, CScoreFile& record) {
 
   std::vector<CFormField> form;
   std::string password;
-  if (ctx.Hooks.GetFtpPassword && !ctx.Hooks.GetFtpPassword(password)) password.clear();
+  if (!ctx.Hooks.Questions->GetFtpPassword(password)) password.clear();
   form.push_back({"club", ctx.Setup.FtpUser});
   form.push_back({"type", "upload"});
   form.push_back({"password", password});
@@ -50,12 +50,12 @@ OperationResult PostToBridgeWebs(CPostContext& ctx, CScoreFile& record) {
   form.push_back({"acbldata", std::move(data), true});
 
   svc.Status.SendStatus("Getting wireless scoring system database file");
-  std::string bwsPath = ctx.Hooks.GetBwsPath ? ctx.Hooks.GetBwsPath(record) : std::string();
+  std::string bwsPath = ctx.Hooks.Converter->GetBwsPath(record);
   std::string bws;
   uint32_t code = bwsPath.empty() ? err::FileNotFound : ReadWholeFile(fs::path(bwsPath), bws);
-  while (code != 0 && ctx.Setup.AlertNoBws() && ctx.Hooks.AskWirelessDatabase) {
+  while (code != 0 && ctx.Setup.AlertNoBws()) {
     std::string text = "Unable to open wireless scoring system database: " + GetErrorText(code);
-    if (!ctx.Hooks.AskWirelessDatabase(code, text, bwsPath)) break;
+    if (!ctx.Hooks.Questions->AskWirelessDatabase(code, text, bwsPath)) break;
     code = bwsPath.empty() ? err::FileNotFound : ReadWholeFile(fs::path(bwsPath), bws);
   }
   if (code != 0) {
@@ -82,14 +82,10 @@ OperationResult PostToBridgeWebs(CPostContext& ctx, CScoreFile& record) {
   if (!ctx.Setup.FtpDirectory.empty()) url += fmt::sprintf("/%s", ctx.Setup.FtpDirectory);
   url += "/cgi-bin/upload/exchange.cgi";
 
-  CFormPostOutcome outcome;
-  if (ctx.Hooks.PostForm)
-    outcome = ctx.Hooks.PostForm(url, form, pageName);
-  else
-    outcome.ErrorText = "The form post is not available.";
+  CFormPostOutcome outcome = ctx.Hooks.Site->PostForm(url, form, pageName);
   for (CFormField& field : form)
     if (field.Name == "password") std::fill(field.Value.begin(), field.Value.end(), '\0');
-  if (!outcome.ReplyPath.empty() && ctx.Hooks.Navigate) ctx.Hooks.Navigate("file://" + outcome.ReplyPath);
+  if (!outcome.ReplyPath.empty()) ctx.Hooks.FrontEnd->Navigate("file://" + outcome.ReplyPath);
   if (!outcome.ErrorText.empty()) {
     svc.Log.LogLastStatus();
     svc.Log.Printf("Error=[%s]\n", outcome.ErrorText);
@@ -103,7 +99,7 @@ OperationResult PostToBridgeWebs(CPostContext& ctx, CScoreFile& record) {
 OperationResult UploadToWebsite(CPostContext& ctx, CScoreFile& record, IFtpUploader& worker, CTemplateFile& templ) {
   Services& svc = ctx.Svc;
   const std::string pageName = templ.OutputName;
-  if (ctx.Hooks.Navigate) ctx.Hooks.Navigate("file://" + templ.StagingPath);
+  ctx.Hooks.FrontEnd->Navigate("file://" + templ.StagingPath);
   if (!worker.Login()) return OperationResult::ResultFailed;
   auto fail = [&worker] {
     worker.Disconnect();
@@ -179,7 +175,7 @@ OperationResult UploadToWebsite(CPostContext& ctx, CScoreFile& record, IFtpUploa
   std::string url = ctx.Setup.WebsiteUrl;
   AppendUrlPath(url, ctx.Setup.WebsiteScoreFileDirectory);
   AppendUrlPath(url, pageName);
-  if (ctx.Hooks.Navigate) ctx.Hooks.Navigate(url);
+  ctx.Hooks.FrontEnd->Navigate(url);
   return OperationResult::ResultSucceeded;
 }
 
@@ -225,7 +221,7 @@ OperationResult PostScoreFile(CPostContext& ctx, CScoreFile& record, IFtpUploade
       message =
           fmt::sprintf("A score file has been posted previously to the website.\r\n\r\nScore file: %s\r\nPosted: %s",
                        record.Path, previous->GetPostedText());
-    PostAnyway answer = ctx.Hooks.AskPostAnyway ? ctx.Hooks.AskPostAnyway(record, message) : PostAnyway::Post;
+    PostAnyway answer = ctx.Hooks.Questions->AskPostAnyway(record, message);
     if (answer == PostAnyway::Skip) return OperationResult::ResultFailed;
     if (answer == PostAnyway::Cancel) return OperationResult::ResultCanceled;
     record.SetPosted(record.GetFileName(), 0);
@@ -235,14 +231,12 @@ OperationResult PostScoreFile(CPostContext& ctx, CScoreFile& record, IFtpUploade
     OperationResult r = templ->Parse(false, &record);
     if (r != OperationResult::ResultSucceeded) return r;
     svc.Status.StatusPrintf("Dealwright is processing score file '%s'", record.GetFileName());
-    if (ctx.Hooks.CreateWebFiles) {
-      switch (ctx.Hooks.CreateWebFiles(record)) {
-        case WebFilesResult::Made: break;
-        // Without a converter the page shows the score file's text; the summary counts these.
-        case WebFilesResult::NotInstalled: ++ctx.State.PlainText; break;
-        case WebFilesResult::Failed: return OperationResult::ResultFailed;
-        case WebFilesResult::Canceled: return OperationResult::ResultNone;
-      }
+    switch (ctx.Hooks.Converter->CreateWebFiles(record)) {
+      case WebFilesResult::Made: break;
+      // Without a converter the page shows the score file's text; the summary counts these.
+      case WebFilesResult::NotInstalled: ++ctx.State.PlainText; break;
+      case WebFilesResult::Failed: return OperationResult::ResultFailed;
+      case WebFilesResult::Canceled: return OperationResult::ResultNone;
     }
     r = templ->Parse(true, &record);
     if (r != OperationResult::ResultSucceeded) return r;

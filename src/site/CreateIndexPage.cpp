@@ -182,14 +182,12 @@ bool CreateIndexPage(CIndexContext& ctx) {
     return false;
   }
   std::string templ;
-  if (!ctx.Hooks.Fetch || !ctx.Hooks.Fetch(JoinSiteUrl(setup.WebsiteUrl, setup.IndexTemplateFilename), templ))
-    return false;
+  if (!ctx.Hooks.Site->Fetch(JoinSiteUrl(setup.WebsiteUrl, setup.IndexTemplateFilename), templ)) return false;
   if (setup.AddPhoneViewport()) templ = WithPhoneViewport(templ);
 
   const char* plural = setup.MultiPageIndex() ? "s" : "";
   svc.Status.SendStatus(fmt::sprintf("Creating local index page%s", plural));
-  if (!ctx.Hooks.GetStagingDirectory) throw QuietAbort{};
-  fs::path staging = fs::path(ctx.Hooks.GetStagingDirectory());
+  fs::path staging = fs::path(ctx.Hooks.Store->GetStagingDirectory());
   DeleteOldPages(staging, MakeIndexPageName(setup.IndexFilename, "*"));
 
   const int64_t now = ctx.CurrentTime();

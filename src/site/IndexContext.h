@@ -8,48 +8,18 @@
 #include <string>
 #include <string_view>
 
-#include "scorefile/Naming.h"
 #include "site/IndexData.h"
+#include "site/Roles.h"
 
 namespace tx {
 
-class CFtpConnection;
 class CScoreFile;
 struct CSetup;
 struct Services;
 
-// The website as Index Website sees it: a login, a walk below the score file directory and
-// remote files opened for reading. Every failing call has reported itself.
-class IIndexSite {
- public:
-  // name: the file's name; folder: its folder relative to the walk's start, "/" separated,
-  // empty for the start. False stops the walk.
-  using WalkCallback = std::function<bool(const std::string& name, const std::string& folder)>;
-
-  virtual ~IIndexSite() = default;
-  virtual bool Login() = 0;
-  virtual bool SetCurrentDirectory(const std::string& directory) = 0;
-  // Breadth-first: a folder's own files before those of its subfolders. False when stopped by
-  // the callback or a listing failed.
-  virtual bool WalkTree(const WalkCallback& callback) = 0;
-  // The connection remote pages are read through, while logged in.
-  virtual CFtpConnection* Connection() = 0;
-  virtual void Disconnect() = 0;
-};
-
-struct CIndexHooks {
-  // Fetches url into data; false after the fetch has reported its failure.
-  std::function<bool(const std::string& url, std::string& data)> Fetch;
-  // The setup's staging directory; raises QuietAbort after it has shown its own message.
-  std::function<std::string()> GetStagingDirectory;
-  // Makes setup changes permanent.
-  std::function<bool()> SaveData;
-  // Shows an address or a local file in the browser view.
-  std::function<void(const std::string& url)> Navigate;
-  // A worker on the setup's FTP settings, not yet logged in.
-  std::function<std::unique_ptr<IIndexSite>()> MakeSite;
-  // Identify with ask on and no page name.
-  std::function<IdentifyResult(CScoreFile& page)> Identify;
+// Uses Site (fetch, the FTP walk), Store (staging folder, saving), Questions (Identify) and
+// FrontEnd (the browser view).
+struct CIndexHooks : CRoles {
   // The current time; the system clock when empty.
   std::function<int64_t()> Now;
 };

@@ -83,7 +83,7 @@ bool IndexWebsite(CIndexContext& ctx, const ReadIndexPageFn& readPage) {
   Services& svc = ctx.Svc;
   CSetup& setup = ctx.Setup;
   BusyScope busy(svc.Status);
-  std::unique_ptr<IIndexSite> site = ctx.Hooks.MakeSite ? ctx.Hooks.MakeSite() : nullptr;
+  std::unique_ptr<IIndexSite> site = ctx.Hooks.Site->MakeIndexSite();
   if (!site) return false;
   struct Disconnect {
     IIndexSite& Site;
@@ -114,7 +114,7 @@ bool IndexWebsite(CIndexContext& ctx, const ReadIndexPageFn& readPage) {
       page.HandRecordPath = base + hand->second;
       page.SetHandRecordUploaded(true);
     }
-    while (ctx.Hooks.Identify && ctx.Hooks.Identify(page) == IdentifyResult::Canceled) {
+    while (ctx.Hooks.Questions->Identify(page, nullptr) == IdentifyResult::Canceled) {
       MbAnswer a = ShowMessage(svc, "Are you sure you want to abandon the entire indexing operation?", MbIcon::Question,
                                MbButtons::YesNo, 1);
       if (a == MbAnswer::Yes) return false;
@@ -122,7 +122,7 @@ bool IndexWebsite(CIndexContext& ctx, const ReadIndexPageFn& readPage) {
     if (page.IsSelected()) counted.push_back(page);
   }
   setup.IndexData = std::move(counted);
-  if (ctx.Hooks.SaveData) ctx.Hooks.SaveData();
+  ctx.Hooks.Store->SaveData();
   std::string text = fmt::sprintf("Index Website complete: %d file(s)", int(setup.IndexData.size()));
   svc.Status.SendStatus(text);
   svc.Log.Printf("%s\n", text);

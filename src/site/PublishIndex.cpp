@@ -16,14 +16,9 @@ namespace tx {
 
 namespace {
 
-void Navigate(CIndexContext& ctx, const std::string& url) {
-  if (ctx.Hooks.Navigate) ctx.Hooks.Navigate(url);
-}
+void Navigate(CIndexContext& ctx, const std::string& url) { ctx.Hooks.FrontEnd->Navigate(url); }
 
-std::string StagingDirectory(CIndexContext& ctx) {
-  if (!ctx.Hooks.GetStagingDirectory) throw QuietAbort{};
-  return ctx.Hooks.GetStagingDirectory();
-}
+std::string StagingDirectory(CIndexContext& ctx) { return ctx.Hooks.Store->GetStagingDirectory(); }
 
 }  // namespace
 
@@ -52,7 +47,7 @@ bool PublishIndex(CIndexContext& ctx, const IndexUploadFn& upload, bool allPages
       Navigate(ctx, JoinSiteUrl(setup.WebsiteUrl, index.IndexPages.front().FileName));
       index.ChangedMonths.clear();
       setup.LastPublishTime = ctx.CurrentTime();
-      if (ctx.Hooks.SaveData) ctx.Hooks.SaveData();
+      ctx.Hooks.Store->SaveData();
     }
   }
   std::string text = fmt::sprintf("Publish Index %s", result ? "complete" : "failed");

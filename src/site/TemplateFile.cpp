@@ -100,7 +100,7 @@ CTemplateFile::CTemplateFile(CTemplateContext context) : ctx_(std::move(context)
 bool CTemplateFile::Load(const std::string& url) {
   TemplateUrl = url;
   TemplateData.clear();
-  bool result = ctx_.Hooks.Fetch && ctx_.Hooks.Fetch(url, TemplateData);
+  bool result = ctx_.Hooks.Site->Fetch(url, TemplateData);
   ExpectedInserts = 1;
   return result;
 }
@@ -123,7 +123,7 @@ OperationResult CTemplateFile::Parse(bool merge, CScoreFile* record) {
     std::string extension = TemplateExtension();
     if (extension.empty()) extension = ".htm";
     std::string path;
-    uint32_t code = ctx_.Hooks.GetTempFile ? ctx_.Hooks.GetTempFile("TBw", extension, path) : err::FileNotFound;
+    uint32_t code = ctx_.Hooks.Store->GetTempFile("TBw", extension, path);
     if (code != 0 || path.empty()) {
       ReportSystemError(svc, code ? code : err::FileNotFound, "CTemplateFile::Parse: CTabulonixApp::GetTempFile");
       return OperationResult::ResultFailed;
@@ -185,7 +185,7 @@ OperationResult CTemplateFile::ProcessInsert(bool merge, int insertNumber, CScor
   svc.Log.Printf("%s: EVENT>%s SESSION>%s SECTION>%s DATE>%s LIMITS>%s\n", OutputName, record.Event, record.Session,
                  record.Section, record.DateText, record.Limits);
   record.SetPosted(OutputName, uint32_t(insertNumber));
-  if (ctx_.Hooks.WriteResults && staging) ctx_.Hooks.WriteResults(record, *staging);
+  if (staging) ctx_.Hooks.Converter->WriteResults(record, *staging);
   if (staging) staging->WriteLine(kInsertEndMarker);
   ctx_.PostedScoreFiles.push_back(&record);
   return OperationResult::ResultSucceeded;
@@ -202,7 +202,7 @@ OperationResult CTemplateFile::CheckInsert(CScoreFile& record) {
         "The results in a score file have been posted previously to a web page.\r\n\r\nScore file: %s\r\n"
         "Web page: %s\r\nInsert: %d\r\nPosted: %s",
         record.Path, previous->WebPageName, previous->InsertNumber + 1, previous->GetPostedText());
-  PostAnyway answer = ctx_.Hooks.AskPostAnyway ? ctx_.Hooks.AskPostAnyway(record, message) : PostAnyway::Post;
+  PostAnyway answer = ctx_.Hooks.Questions->AskPostAnyway(record, message);
   if (answer == PostAnyway::Skip) return OperationResult::ResultFailed;
   if (answer == PostAnyway::Cancel) return OperationResult::ResultCanceled;
 
@@ -213,8 +213,7 @@ OperationResult CTemplateFile::CheckInsert(CScoreFile& record) {
     record.TakeIdentificationFrom(*previous);
   }
   if (OutputName.empty()) {
-    IdentifyResult identified =
-        ctx_.Hooks.Identify ? ctx_.Hooks.Identify(record, OutputName) : IdentifyResult::NotIdentified;
+    IdentifyResult identified = ctx_.Hooks.Questions->Identify(record, &OutputName);
     if (identified == IdentifyResult::Canceled) return OperationResult::ResultCanceled;
     if (!record.IsSelected() || identified != IdentifyResult::Identified || OutputName.empty())
       return OperationResult::ResultFailed;
@@ -234,8 +233,7 @@ OperationResult CTemplateFile::CheckInsert(CScoreFile& record) {
           "Other score file: %s\r\nPosted: %s\r\n\r\nReplace the page with this file's results? "
           "(No skips this file, Cancel stops posting.)",
           OutputName, record.Path, owner->Path, owner->GetPostedText());
-      ReplacePage reply =
-          ctx_.Hooks.AskReplacePage ? ctx_.Hooks.AskReplacePage(record, question) : ReplacePage::Replace;
+      ReplacePage reply = ctx_.Hooks.Questions->AskReplacePage(record, question);
       svc.Log.Printf("Page=[%s] of score file=[%s] asked for by=[%s]: %s\n", OutputName, owner->Path, record.Path,
                      reply == ReplacePage::Replace ? "replace"
                      : reply == ReplacePage::Skip  ? "skip"

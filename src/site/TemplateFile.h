@@ -3,12 +3,11 @@
 // check pass (finds the insert markers, asks about earlier postings, names the page) and a
 // merge pass (copies the template into a staging file with the results after each marker).
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "scorefile/Naming.h"
+#include "site/Roles.h"
 #include "status/OperationResult.h"
 
 namespace tx {
@@ -22,30 +21,13 @@ struct Services;
 constexpr std::string_view kInsertMarker = "<!--tabulonix:insert-->";
 constexpr std::string_view kInsertEndMarker = "<!--tabulonix:insertend-->";
 
-// The answer when the page a file would get holds another score file's results.
-enum class ReplacePage { Replace, Skip, Cancel };
-
-// What the template needs from the rest of the program, injected so it can be driven alone.
-struct CTemplateHooks {
-  // Fetches url into data; false after the fetch has reported its failure.
-  std::function<bool(const std::string& url, std::string& data)> Fetch;
-  // A new temporary file with prefix and extension (".htm"); 0 or the system error code.
-  std::function<uint32_t(const std::string& prefix, const std::string& extension, std::string& path)> GetTempFile;
-  std::function<PostAnyway(CScoreFile& record, const std::string& message)> AskPostAnyway;
-  // Names the page (pageName) when it returns Identified.
-  std::function<IdentifyResult(CScoreFile& record, std::string& pageName)> Identify;
-  // Unset: replace.
-  std::function<ReplacePage(CScoreFile& record, const std::string& message)> AskReplacePage;
-  // Writes the results body of the record into the page.
-  std::function<void(CScoreFile& record, CStagingFile& page)> WriteResults;
-};
-
 struct CTemplateContext {
   Services& Svc;
   const CSetup& Setup;
   CColScoreFile& History;
   std::vector<CScoreFile*>& PostedScoreFiles;
-  CTemplateHooks Hooks;
+  // Uses Site (fetch), Store (temporary files), Questions and Converter (results body).
+  CRoles Hooks;
 };
 
 // The history record of the latest posting of the page (same file name, any folder), or null.

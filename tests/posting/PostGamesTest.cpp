@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <functional>
 
 #include "TestEnv.h"
 #include "platform/LocalTime.h"
@@ -82,13 +83,18 @@ struct PostTest : ::testing::Test {
     setup.FtpUser = "club";
   }
 
-  CPostContext Context() {
-    CPostHooks h;
-    h.FindNewScoreFiles = [this](CSFPtrArray& list, PostMode) {
+  std::function<WebFilesResult(CScoreFile&)> createWebFiles;  // unset: Made
+
+  // Every role of a run, answering from the fixture's fields.
+  struct Roles : IScoreFileSource, ISiteTransfer, IConverter, IPostingQuestions, IPersistence {
+    PostTest& t;
+    explicit Roles(PostTest& test) : t(test) {}
+
+    OperationResult FindNewScoreFiles(CSFPtrArray& list, PostMode) override {
       int day = 5;
-      for (const std::string& name : files) {
+      for (const std::string& name : t.files) {
         auto r = std::make_unique<CScoreFile>();
-        r->Path = env.WriteFile("games/" + name, "score " + name).string();
+        r->Path = t.env.WriteFile("games/" + name, "score " + name).string();
         r->Size = 10;
         r->Modified = Now() - 60 + day;  // the first file is the oldest
         MakeLocalTime(2014, 1, day, 0, 0, 0, r->SessionDate);
@@ -98,46 +104,58 @@ struct PostTest : ::testing::Test {
         list.push_back(std::move(r));
       }
       return OperationResult::ResultSucceeded;
-    };
-    h.ConfirmPosting = [](CSFPtrArray&) { return true; };
-    h.AskPostAnyway = [this](CScoreFile&, const std::string&) {
-      if (answers.empty()) return PostAnyway::Post;
-      PostAnyway a = answers.front();
-      answers.erase(answers.begin());
+    }
+    bool ConfirmPosting(CSFPtrArray&) override { return true; }
+    PostAnyway AskPostAnyway(CScoreFile&, const std::string&) override {
+      if (t.answers.empty()) return PostAnyway::Post;
+      PostAnyway a = t.answers.front();
+      t.answers.erase(t.answers.begin());
       return a;
-    };
-    h.Template.Fetch = [](const std::string&, std::string& data) {
+    }
+    bool Fetch(const std::string&, std::string& data) override {
       data = "<html>\n<!--tabulonix:insert-->\n</html>\n";
       return true;
-    };
-    h.Template.GetTempFile = [this](const std::string& p, const std::string& e, std::string& path) {
+    }
+    uint32_t GetTempFile(const std::string& p, const std::string& e, std::string& path) override {
       static int n = 0;
-      path = (env.Dir("tmp") / (p + std::to_string(++n) + e)).string();
-      return uint32_t(0);
-    };
-    h.Template.Identify = [](CScoreFile& r, std::string& name) {
-      name = FormatLocalTime(r.SessionDate, "%Y%m%d") + "anlma";
+      path = (t.env.Dir("tmp") / (p + std::to_string(++n) + e)).string();
+      return 0;
+    }
+    IdentifyResult Identify(CScoreFile& r, std::string* name) override {
+      *name = FormatLocalTime(r.SessionDate, "%Y%m%d") + "anlma";
       return IdentifyResult::Identified;
-    };
-    h.Template.WriteResults = [](CScoreFile&, CStagingFile& page) { page.WriteLine("results"); };
-    h.Template.AskReplacePage = [this](CScoreFile&, const std::string& message) {
-      replaceQuestions.push_back(message);
-      return replaceAnswer;
-    };
-    h.MakeUploader = [this] { return std::make_unique<FakeUploader>(&calls, failOn); };
-    h.SaveData = [this] {
-      ++saves;
-      return saveOk;
-    };
-    h.GetFtpPassword = [](std::string& p) {
+    }
+    WebFilesResult CreateWebFiles(CScoreFile& r) override {
+      return t.createWebFiles ? t.createWebFiles(r) : WebFilesResult::Made;
+    }
+    void WriteResults(CScoreFile&, CStagingFile& page) override { page.WriteLine("results"); }
+    ReplacePage AskReplacePage(CScoreFile&, const std::string& message) override {
+      t.replaceQuestions.push_back(message);
+      return t.replaceAnswer;
+    }
+    std::unique_ptr<IFtpUploader> MakeUploader() override { return std::make_unique<FakeUploader>(&t.calls, t.failOn); }
+    bool SaveData() override {
+      ++t.saves;
+      return t.saveOk;
+    }
+    bool GetFtpPassword(std::string& p) override {
       p = "secret";
       return true;
-    };
-    h.PostForm = [this](const std::string& url, const std::vector<CFormField>& f, const std::string&) {
-      formUrl = url;
-      form = f;
-      return formOutcome;
-    };
+    }
+    CFormPostOutcome PostForm(const std::string& url, const std::vector<CFormField>& f, const std::string&) override {
+      t.formUrl = url;
+      t.form = f;
+      return t.formOutcome;
+    }
+  } roles{*this};
+
+  CPostContext Context() {
+    CPostHooks h;
+    h.Discovery = &roles;
+    h.Site = &roles;
+    h.Converter = &roles;
+    h.Questions = &roles;
+    h.Store = &roles;
     return CPostContext{env.Svc, setup, history, index, state, h};
   }
 };
@@ -231,12 +249,12 @@ TEST_F(PostTest, SummaryTexts) {
 // the summary says so.
 TEST_F(PostTest, ConversionOutcomesInTheSummary) {
   std::vector<WebFilesResult> outcomes{WebFilesResult::Made, WebFilesResult::Failed, WebFilesResult::NotInstalled};
-  CPostContext ctx = Context();
-  ctx.Hooks.CreateWebFiles = [&](CScoreFile&) {
+  createWebFiles = [&](CScoreFile&) {
     WebFilesResult r = outcomes.front();
     outcomes.erase(outcomes.begin());
     return r;
   };
+  CPostContext ctx = Context();
   EXPECT_EQ(PostGames(ctx, PostMode::PostNew), OperationResult::ResultNone);
   EXPECT_EQ(env.Sink.LastText(StatusCode::StatusLine),
             "Post Games: 2 out of 3 score files succeeded (1 failed); 1 posted as plain text: Dealwright is not "

@@ -217,7 +217,7 @@ TEST(CreateIndexPage, Failures) {
   }
   {
     IndexFixture f;
-    f.Ctx.Hooks.Fetch = [](const std::string&, std::string&) { return false; };
+    f.Fetch = [](const std::string&, std::string&) { return false; };
     EXPECT_FALSE(CreateIndexPage(f.Ctx));
     EXPECT_EQ(f.Env.Ui.BoxCount(), 0u);
   }
@@ -245,7 +245,7 @@ TEST(CreateIndexPage, Failures) {
     // The staging directory's own failure abandons the operation.
     IndexFixture f;
     f.Template = kTemplate;
-    f.Ctx.Hooks.GetStagingDirectory = []() -> std::string { throw QuietAbort{}; };
+    f.GetStagingDirectory = []() -> std::string { throw QuietAbort{}; };
     EXPECT_THROW(CreateIndexPage(f.Ctx), QuietAbort);
     EXPECT_FALSE(f.Index.IndexCreated);
   }

@@ -2,6 +2,8 @@
 // A setup, index state and context for the index operations, with the template served from
 // memory and the staging directory in the test's private folder.
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "TestEnv.h"
@@ -31,6 +33,33 @@ struct IndexFixture {
   int Saves = 0;
   int64_t NowValue = Local(2014, 1, 10, 12);
   std::filesystem::path Staging = Env.Dir("staging");
+  // What the roles do; a test replaces one to drive a case.
+  std::function<bool(const std::string& url, std::string& data)> Fetch = [this](const std::string& url,
+                                                                                std::string& data) {
+    Fetched.push_back(url);
+    data = Template;
+    return true;
+  };
+  std::function<std::string()> GetStagingDirectory = [this] { return Staging.string(); };
+  std::function<std::unique_ptr<IIndexSite>()> MakeSite;
+  std::function<IdentifyResult(CScoreFile& page)> Identify;
+
+  struct Roles : ISiteTransfer, IPersistence, IFrontEnd, IPostingQuestions {
+    IndexFixture& f;
+    explicit Roles(IndexFixture& fixture) : f(fixture) {}
+    bool Fetch(const std::string& url, std::string& data) override { return f.Fetch(url, data); }
+    std::unique_ptr<IIndexSite> MakeIndexSite() override { return f.MakeSite ? f.MakeSite() : nullptr; }
+    std::string GetStagingDirectory() override { return f.GetStagingDirectory(); }
+    bool SaveData() override {
+      ++f.Saves;
+      return true;
+    }
+    void Navigate(const std::string& url) override { f.Navigated.push_back(url); }
+    IdentifyResult Identify(CScoreFile& page, std::string*) override {
+      return f.Identify ? f.Identify(page) : IdentifyResult::NotIdentified;
+    }
+  } RoleFakes{*this};
+
   CIndexContext Ctx{Env.Svc, Setup, Index, {}};
 
   IndexFixture() {
@@ -38,17 +67,10 @@ struct IndexFixture {
     Setup.WebsiteScoreFileDirectory = "results";
     Setup.IndexTemplateFilename = "indextemplate.htm";
     Setup.IndexFilename = "index.htm";
-    Ctx.Hooks.Fetch = [this](const std::string& url, std::string& data) {
-      Fetched.push_back(url);
-      data = Template;
-      return true;
-    };
-    Ctx.Hooks.GetStagingDirectory = [this] { return Staging.string(); };
-    Ctx.Hooks.SaveData = [this] {
-      ++Saves;
-      return true;
-    };
-    Ctx.Hooks.Navigate = [this](const std::string& url) { Navigated.push_back(url); };
+    Ctx.Hooks.Site = &RoleFakes;
+    Ctx.Hooks.Store = &RoleFakes;
+    Ctx.Hooks.FrontEnd = &RoleFakes;
+    Ctx.Hooks.Questions = &RoleFakes;
     Ctx.Hooks.Now = [this] { return NowValue; };
   }
 

@@ -52,9 +52,9 @@ TEST(IndexWebsiteServer, WalksARealSite) {
   uint32_t error = 0;
   ASSERT_TRUE(Encrypt("secret", MachinePasswordSchemeId, f.Setup.FtpPassword, error)) << error;
   f.Setup.ScoreFileTemplateFilename = "results.htm";
-  f.Ctx.Hooks.MakeSite = [&f] { return MakeFtpIndexSite(f.Env.Svc, f.Setup); };
+  f.MakeSite = [&f] { return MakeFtpIndexSite(f.Env.Svc, f.Setup); };
   int asked = 0;
-  f.Ctx.Hooks.Identify = [&f](CScoreFile& page) { return Identify(page, f.Env.Svc, true, nullptr); };
+  f.Identify = [&f](CScoreFile& page) { return Identify(page, f.Env.Svc, true, nullptr); };
   f.Env.Ui.OnIdentifyScoreFile = [&asked](CIdentifyValues&) {
     ++asked;
     return IdentifyAnswer::Skip;

@@ -70,12 +70,12 @@ struct SiteFixture : IndexFixture {
 
   explicit SiteFixture(std::map<std::string, std::vector<std::string>> tree) {
     Setup.ScoreFileTemplateFilename = "templates/results.htm";
-    Ctx.Hooks.MakeSite = [this, tree] {
+    MakeSite = [this, tree] {
       auto s = std::make_unique<FakeSite>(&SiteCalls);
       s->Tree = tree;
       return std::unique_ptr<IIndexSite>(std::move(s));
     };
-    Ctx.Hooks.Identify = [this](CScoreFile& page) {
+    Identify = [this](CScoreFile& page) {
       Identified.push_back(page.Path);
       return IdentifyResult::Identified;
     };
@@ -138,7 +138,7 @@ TEST(IndexWebsite, SkipLeavesThePageOutAndCancelAsksToAbandon) {
   f.Sections = {{"a.htm", "A"}, {"b.htm", ""}};
   // b: Cancel, then (No to abandon) Skip; a: identified
   std::deque<IdentifyResult> answers{IdentifyResult::Canceled, IdentifyResult::NotIdentified};
-  f.Ctx.Hooks.Identify = [&](CScoreFile& page) {
+  f.Identify = [&](CScoreFile& page) {
     if (page.Path == "a.htm") return IdentifyResult::Identified;
     IdentifyResult a = answers.front();
     answers.pop_front();
@@ -163,7 +163,7 @@ TEST(IndexWebsite, FailuresLeaveIndexDataAlone) {
     // Abandon answered Yes.
     SiteFixture f(Tree{{"", {"a.htm"}}});
     f.Sections = {{"a.htm", "A"}};
-    f.Ctx.Hooks.Identify = [](CScoreFile&) { return IdentifyResult::Canceled; };
+    f.Identify = [](CScoreFile&) { return IdentifyResult::Canceled; };
     f.Env.Ui.QueueAnswer(MbAnswer::Yes);
     EXPECT_FALSE(IndexWebsite(f.Ctx, f.ReadPage));
     EXPECT_THAT(f.Setup.IndexData.front().Path, "previous.htm");
@@ -186,7 +186,7 @@ TEST(IndexWebsite, FailuresLeaveIndexDataAlone) {
   }
   {
     SiteFixture f(Tree{{"", {"a.htm"}}});
-    f.Ctx.Hooks.MakeSite = [] {
+    f.MakeSite = [] {
       auto s = std::make_unique<FakeSite>();
       s->LoginOk = false;
       return std::unique_ptr<IIndexSite>(std::move(s));

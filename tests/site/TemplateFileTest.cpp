@@ -43,26 +43,36 @@ struct TemplateTest : ::testing::Test {
   PostAnyway askAnswer = PostAnyway::Post;
   IdentifyResult identifyAnswer = IdentifyResult::Identified;
 
-  CTemplateContext Context() {
-    CTemplateHooks hooks;
-    hooks.Fetch = [this](const std::string&, std::string& data) {
-      data = served;
+  // The roles the template uses, answering from the fixture's fields.
+  struct Roles : ISiteTransfer, IPersistence, IPostingQuestions, IConverter {
+    TemplateTest& t;
+    explicit Roles(TemplateTest& test) : t(test) {}
+    bool Fetch(const std::string&, std::string& data) override {
+      data = t.served;
       return true;
-    };
-    hooks.GetTempFile = [this](const std::string& prefix, const std::string& ext, std::string& path) {
-      path = (env.Dir("tmp") / (prefix + std::to_string(++tempCount) + ext)).string();
-      return uint32_t(0);
-    };
-    hooks.AskPostAnyway = [this](CScoreFile&, const std::string& message) {
-      asked.push_back(message);
-      return askAnswer;
-    };
-    hooks.Identify = [this](CScoreFile& record, std::string& name) {
-      if (identifyAnswer == IdentifyResult::NotIdentified) record.SetSelected(false);
-      if (identifyAnswer == IdentifyResult::Identified) name = "20140105anlma";
-      return identifyAnswer;
-    };
-    hooks.WriteResults = [](CScoreFile&, CStagingFile& page) { page.Write("RESULTS\n"); };
+    }
+    uint32_t GetTempFile(const std::string& prefix, const std::string& ext, std::string& path) override {
+      path = (t.env.Dir("tmp") / (prefix + std::to_string(++t.tempCount) + ext)).string();
+      return 0;
+    }
+    PostAnyway AskPostAnyway(CScoreFile&, const std::string& message) override {
+      t.asked.push_back(message);
+      return t.askAnswer;
+    }
+    IdentifyResult Identify(CScoreFile& record, std::string* name) override {
+      if (t.identifyAnswer == IdentifyResult::NotIdentified) record.SetSelected(false);
+      if (t.identifyAnswer == IdentifyResult::Identified) *name = "20140105anlma";
+      return t.identifyAnswer;
+    }
+    void WriteResults(CScoreFile&, CStagingFile& page) override { page.Write("RESULTS\n"); }
+  } roles{*this};
+
+  CTemplateContext Context() {
+    CRoles hooks;
+    hooks.Site = &roles;
+    hooks.Store = &roles;
+    hooks.Questions = &roles;
+    hooks.Converter = &roles;
     return CTemplateContext{env.Svc, setup, history, posted, hooks};
   }
 

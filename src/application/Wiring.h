@@ -1,0 +1,52 @@
+#pragma once
+// The one place where the roles of a posting run and of the index operations are wired to the
+// real modules: discovery, the dialogs, the template fetch, the converter, the FTP worker, the
+// form post, the data files and the front end's browser view.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "documents/AppData.h"
+#include "posting/PostContext.h"
+#include "site/IndexContext.h"
+
+namespace tx {
+
+class CIndexOperations;
+class CTempPaths;
+
+// What only a front end can do.
+struct CFrontEnd {
+  // Shows an address (or "file://" path) in the browser view.
+  std::function<void(const std::string& url)> Navigate;
+  std::function<void()> Beep;
+};
+
+class CAppWiring {
+ public:
+  CAppWiring(Services& services, AppData& data, CPostingState& posting, CIndexState& index, CTempPaths& temp,
+             CFrontEnd frontEnd);
+  ~CAppWiring();
+
+  CRoles Roles();
+  CPostHooks PostHooks();
+  CIndexHooks IndexHooks();
+  CIndexOperations& Index() { return *index_; }
+  ISiteTransfer& Site() { return *site_; }
+
+ private:
+  std::unique_ptr<IScoreFileSource> discovery_;
+  std::unique_ptr<ISiteTransfer> site_;
+  std::unique_ptr<IConverter> converter_;
+  std::unique_ptr<IPostingQuestions> questions_;
+  std::unique_ptr<IPersistence> store_;
+  std::unique_ptr<IFrontEnd> frontEnd_;
+  std::unique_ptr<CIndexOperations> index_;
+};
+
+// The BridgeWebs form post through CHTPost, the reply kept in a temporary file.
+CFormPostOutcome PostFormToService(Services& services, CTempPaths& temp, const std::string& url,
+                                   const std::vector<CFormField>& form, const std::string& pageName);
+
+}  // namespace tx
