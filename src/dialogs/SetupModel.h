@@ -35,7 +35,8 @@ class CSetupModel {
   std::string Password;  // the password box's text
   const std::string& PasswordStart() const { return passwordStart_; }
 
-  // Sets a field or flag by its name in the setup record ("FtpUser", "PassiveFtp", ...).
+  // Sets a field or flag by its name in the setup record ("FtpUser", "PassiveFtp", ...): the
+  // rows of SetupFields() (dialogs/SetupFields.h).
   // Times are "YYYY-MM-DD HH:MM:SS" (or "YYYY-MM-DD") local time, or 0; flags 0/1. false with
   // error text for an unknown name or a bad value.
   bool SetByName(const std::string& name, const std::string& value, std::string& error);
