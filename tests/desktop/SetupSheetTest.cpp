@@ -19,6 +19,7 @@
 #include "apps/desktop/SetupSheet.h"
 #include "apps/desktop/Shell.h"
 #include "apps/desktop/WxText.h"
+#include "dialogs/SetupFields.h"
 #include "dialogs/SetupModel.h"
 #include "platform/LocalTime.h"
 
@@ -174,6 +175,32 @@ TEST(SetupSheet, ControlsReadBackIntoTheModel) {
     EXPECT_EQ(model.Password, "");
     EXPECT_NE(model.Password, model.PasswordStart());
     EXPECT_EQ(model.Values.FtpServer, " ftp.other.test ");
+  }
+}
+
+// A flag added to the setup fields shows as a check box of its own on its page and reads back.
+TEST(SetupSheet, EveryFlagFieldHasItsOwnCheckBoxOnItsPage) {
+  test::TestEnv env;
+  for (const SetupField& f : SetupFields()) {
+    if (f.Kind != SetupFieldKind::Flag) continue;
+    SCOPED_TRACE(f.Name);
+    CSetup setup;
+    std::string error;
+    for (const SetupField& g : SetupFields())
+      if (g.Kind == SetupFieldKind::Flag) ASSERT_TRUE(g.Set(setup, &g == &f ? "1" : "0", error));
+    CSetupModel model(setup, 1700000000);
+    S sheet(nullptr, model, false, env.Ui);
+    std::vector<std::pair<int, wxCheckBox*>> ticked;
+    for (int page = S::ComputerPage; page <= S::FtpPage; ++page)
+      for (auto* node = sheet.PageWindow(S::Page(page))->GetChildren().GetFirst(); node; node = node->GetNext())
+        if (auto* box = dynamic_cast<wxCheckBox*>(node->GetData()); box && box->GetValue())
+          ticked.emplace_back(page, box);
+    ASSERT_EQ(ticked.size(), 1u);
+    EXPECT_EQ(ticked[0].first, int(f.Page));
+    ticked[0].second->SetValue(false);
+    ASSERT_TRUE(sheet.TakeValues());
+    for (const SetupField& g : SetupFields())
+      if (g.Kind == SetupFieldKind::Flag) EXPECT_EQ(CSetupModel::GetByName(model.Values, g.Name), "0") << g.Name;
   }
 }
 

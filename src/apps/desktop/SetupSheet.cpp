@@ -16,11 +16,11 @@
 #include <wx/timectrl.h>
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 
 #include "application/TabulonixApp.h"
 #include "apps/desktop/WxText.h"
+#include "dialogs/SetupFields.h"
 #include "dialogs/SetupModel.h"
 #include "platform/LocalTime.h"
 #include "status/Services.h"
@@ -52,16 +52,36 @@ int64_t FromParts(int64_t original, const wxDateTime& date, int hour, int minute
   return MakeLocalTime(y, mo, d, hour, minute, second, out) ? out : original;
 }
 
-bool ParseDays(const std::string& text, uint32_t& out) {
+const SetupField& DaysField() { return *FindSetupField("DaysToIndex"); }
+
+// Days To Index as typed, blanks around it allowed; false with the range message.
+bool ParseDays(const std::string& text, uint32_t& out, std::string& error) {
   const size_t b = text.find_first_not_of(" \t");
-  if (b == std::string::npos) return false;
   const size_t e = text.find_last_not_of(" \t") + 1;
-  long long n = -1;
-  auto [p, ec] = std::from_chars(text.data() + b, text.data() + e, n);
-  if (ec != std::errc() || p != text.data() + e || n < 0 || n > CSetupPropSheet::MaxDaysToIndex) return false;
-  out = uint32_t(n);
+  CSetup parsed;
+  if (!DaysField().Set(parsed, b == std::string::npos ? std::string() : text.substr(b, e - b), error)) return false;
+  out = parsed.*DaysField().Number;
   return true;
 }
+
+// The check boxes of the pages, each a flag row of the setup fields, in the order shown.
+struct SheetCheck {
+  const char* Field;
+  int Id;
+  const char* Label;
+};
+const SheetCheck kChecks[] = {
+    {"AutoFillHandRecords", CSetupPropSheet::IdCheck1093, "Automatically fill the hand record field"},
+    {"MultiPageIndex", CSetupPropSheet::IdMultiPage, "Generate multi-page results index (recommended)"},
+    {"LinkPdfHandRecords", CSetupPropSheet::IdLinkPdf, "Provide link to PDF hand records on index page"},
+    {"LinkComputerHandRecords", CSetupPropSheet::IdCheck1093,
+     "Provide link to computer hand records on index page (See Caution in Help)"},
+    {"RebuildIndexAfterPosting", CSetupPropSheet::IdRebuild, "Rebuild index from website after every posting"},
+    {"AddPhoneViewport", CSetupPropSheet::IdPhoneViewport, "Add a phone viewport to pages whose template has none"},
+    {"PassiveFtp", CSetupPropSheet::IdPassive, "FTP passive mode (recommended)"},
+    {"UploadToSubdirectories", CSetupPropSheet::IdCheck1093, "Upload to subdirectories (recommended)"},
+    {"AlertNoBws", CSetupPropSheet::IdAlertNoBws, "Alert if BWS file not found (BridgeWebs only)"},
+};
 
 // A label and its control in a two-column grid.
 void Row(wxFlexGridSizer* grid, wxWindow* parent, const char* label, wxWindow* control) {
@@ -89,6 +109,22 @@ wxCheckBox* Check(wxWindow* parent, wxSizer* sizer, int id, const char* label, b
 bool Checked(const wxWindow* page, int id) {
   const auto* box = dynamic_cast<const wxCheckBox*>(page->FindWindow(id));
   return box && box->GetValue();
+}
+
+// The check boxes of one page, set from the flags of v.
+void AddChecks(wxWindow* page, wxSizer* sizer, SetupPage which, const CSetup& v) {
+  for (const SheetCheck& c : kChecks) {
+    const SetupField& f = *FindSetupField(c.Field);
+    if (f.Page == which) Check(page, sizer, c.Id, c.Label, f.FlagOn(v));
+  }
+}
+
+// The flags of one page, read back from its check boxes.
+void TakeChecks(const wxWindow* page, SetupPage which, CSetup& v) {
+  for (const SheetCheck& c : kChecks) {
+    const SetupField& f = *FindSetupField(c.Field);
+    if (f.Page == which) v.SetFlag(f.Mask, Checked(page, c.Id) != f.Inverse);
+  }
 }
 
 std::string Text(const wxWindow* page, int id) {
@@ -168,7 +204,7 @@ wxWindow* CSetupPropSheet::MakeComputerPage() {
   Row(grid, page, "PDF Layout:", browseRow(pdf_, IdPdfLayout, IdBrowsePdf, v.PdfLayout));
   top->Add(grid, 0, wxEXPAND | wxALL, 10);
   auto* checks = new wxBoxSizer(wxVERTICAL);
-  Check(page, checks, IdCheck1093, "Automatically fill the hand record field", v.AutoFillHandRecords());
+  AddChecks(page, checks, SetupPage::Computer, v);
   top->Add(checks, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
   page->SetSizer(top);
   // The cut-off moves only on purpose: Shift held when Setup was opened.
@@ -201,8 +237,8 @@ wxWindow* CSetupPropSheet::MakeWebsitePage() {
   auto* daysRow = new wxBoxSizer(wxHORIZONTAL);
   days_ = new wxTextCtrl(page, IdDaysToIndex, Wx(std::to_string(v.DaysToIndex)), wxDefaultPosition, wxSize(90, -1));
   spin_ = new wxSpinButton(page, IdDaysSpin, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL);
-  spin_->SetRange(0, MaxDaysToIndex);
-  spin_->SetValue(int(std::min<uint32_t>(v.DaysToIndex, MaxDaysToIndex)));
+  spin_->SetRange(int(DaysField().Min), int(DaysField().Max));
+  spin_->SetValue(int(std::min<uint32_t>(v.DaysToIndex, DaysField().Max)));
   daysRow->Add(days_, 0, wxALIGN_CENTER_VERTICAL);
   daysRow->Add(spin_, 0, wxALIGN_CENTER_VERTICAL);
   daysRow->Add(new wxStaticText(page, wxID_ANY, "(0 = All)"), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 8);
@@ -211,19 +247,15 @@ wxWindow* CSetupPropSheet::MakeWebsitePage() {
   Row(grid, page, "Score File Template Filename:", Edit(page, IdScoreTemplate, v.ScoreFileTemplateFilename));
   top->Add(grid, 0, wxEXPAND | wxALL, 10);
   auto* checks = new wxBoxSizer(wxVERTICAL);
-  Check(page, checks, IdMultiPage, "Generate multi-page results index (recommended)", v.MultiPageIndex());
-  Check(page, checks, IdLinkPdf, "Provide link to PDF hand records on index page", v.LinkPdfHandRecords());
-  Check(page, checks, IdCheck1093, "Provide link to computer hand records on index page (See Caution in Help)",
-        v.LinkComputerHandRecords());
-  Check(page, checks, IdRebuild, "Rebuild index from website after every posting", v.RebuildIndexAfterPosting());
-  Check(page, checks, IdPhoneViewport, "Add a phone viewport to pages whose template has none", v.AddPhoneViewport());
+  AddChecks(page, checks, SetupPage::Website, v);
   top->Add(checks, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
   page->SetSizer(top);
   // The spin button and the box show the same number.
   spin_->Bind(wxEVT_SPIN, [this](wxSpinEvent& e) { days_->ChangeValue(Wx(std::to_string(e.GetPosition()))); });
   days_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
     uint32_t typed = 0;
-    if (ParseDays(Utf8(days_->GetValue()), typed)) spin_->SetValue(int(typed));
+    std::string error;
+    if (ParseDays(Utf8(days_->GetValue()), typed, error)) spin_->SetValue(int(typed));
   });
   return page;
 }
@@ -241,9 +273,7 @@ wxWindow* CSetupPropSheet::MakeFtpPage() {
   Row(grid, page, "Directory:", Edit(page, IdFtpDirectory, v.FtpDirectory));
   top->Add(grid, 0, wxEXPAND | wxALL, 10);
   auto* checks = new wxBoxSizer(wxVERTICAL);
-  Check(page, checks, IdPassive, "FTP passive mode (recommended)", v.PassiveFtp());
-  Check(page, checks, IdCheck1093, "Upload to subdirectories (recommended)", v.UploadToSubdirectories());
-  Check(page, checks, IdAlertNoBws, "Alert if BWS file not found (BridgeWebs only)", v.AlertNoBws());
+  AddChecks(page, checks, SetupPage::Ftp, v);
   top->Add(checks, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
   page->SetSizer(top);
   return page;
@@ -271,9 +301,10 @@ void CSetupPropSheet::BrowseLayout(bool html) {
 
 bool CSetupPropSheet::TakeValues() {
   uint32_t days = 0;
-  if (!ParseDays(Utf8(days_->GetValue()), days)) {
+  std::string error;
+  if (!ParseDays(Utf8(days_->GetValue()), days, error)) {
     GetBookCtrl()->SetSelection(WebsitePage);
-    wxGenericMessageDialog box(this, RangeMessage, "Tabulonix", wxOK | wxICON_EXCLAMATION);
+    wxGenericMessageDialog box(this, Wx(error), "Tabulonix", wxOK | wxICON_EXCLAMATION);
     box.ShowModal();
     days_->SetFocus();
     days_->SelectAll();
@@ -292,7 +323,7 @@ bool CSetupPropSheet::TakeValues() {
   }
   v.HtmlLayout = Utf8(html_->GetValue());
   v.PdfLayout = Utf8(pdf_->GetValue());
-  v.SetFlag(setupflag::AutoFillHandRecords, Checked(computer, IdCheck1093));
+  TakeChecks(computer, SetupPage::Computer, v);
   v.WebsiteUrl = Text(website, IdWebsiteUrl);
   v.IndexTemplateFilename = Text(website, IdIndexTemplate);
   v.IndexFilename = Text(website, IdIndexFilename);
@@ -304,18 +335,12 @@ bool CSetupPropSheet::TakeValues() {
   v.DaysToIndex = days;
   v.WebsiteScoreFileDirectory = Text(website, IdWebsiteScoreDir);
   v.ScoreFileTemplateFilename = Text(website, IdScoreTemplate);
-  v.SetFlag(setupflag::MultiPageIndex, Checked(website, IdMultiPage));
-  v.SetFlag(setupflag::LinkPdfHandRecords, Checked(website, IdLinkPdf));
-  v.SetFlag(setupflag::LinkComputerHandRecords, Checked(website, IdCheck1093));
-  v.SetFlag(setupflag::RebuildIndexAfterPosting, Checked(website, IdRebuild));
-  v.SetFlag(setupflag::AddPhoneViewport, Checked(website, IdPhoneViewport));
+  TakeChecks(website, SetupPage::Website, v);
   v.FtpServer = Text(ftp, IdFtpServer);
   v.FtpUser = Text(ftp, IdFtpUser);
   model_.Password = Utf8(password_->GetValue());
   v.FtpDirectory = Text(ftp, IdFtpDirectory);
-  v.SetFlag(setupflag::ActiveFtp, !Checked(ftp, IdPassive));
-  v.SetFlag(setupflag::UploadToSubdirectories, Checked(ftp, IdCheck1093));
-  v.SetFlag(setupflag::AlertNoBws, Checked(ftp, IdAlertNoBws));
+  TakeChecks(ftp, SetupPage::Ftp, v);
   return true;
 }
 

@@ -24,7 +24,8 @@ namespace tx::wxui {
 
 class CSetupPropSheet : public wxPropertySheetDialog {
  public:
-  // Control numbers of the pages (check box 1093 is on every page).
+  // Control numbers of the pages (check box 1093 is on every page). The check boxes and the
+  // range of Days To Index follow the setup fields' table (dialogs/SetupFields.h).
   enum : int {
     IdScoreFileDirectory = 1068,
     IdBrowseFolder = 1069,
@@ -55,8 +56,6 @@ class CSetupPropSheet : public wxPropertySheetDialog {
     IdAlertNoBws = 1091,
   };
   enum Page { ComputerPage = 0, WebsitePage = 1, FtpPage = 2 };
-  static constexpr int MaxDaysToIndex = 999999;
-  static constexpr const char* RangeMessage = "Enter an integer between 0 and 999999.";
   static constexpr const char* FolderTitle = "Select directory that Tabulonix will search for score files";
 
   // shiftDown: the Shift key's state when the command started; only then can the two pickers
