@@ -187,7 +187,9 @@ TEST(SetupSheet, EveryFlagFieldHasItsOwnCheckBoxOnItsPage) {
     CSetup setup;
     std::string error;
     for (const SetupField& g : SetupFields())
-      if (g.Kind == SetupFieldKind::Flag) ASSERT_TRUE(g.Set(setup, &g == &f ? "1" : "0", error));
+      if (g.Kind == SetupFieldKind::Flag) {
+        ASSERT_TRUE(g.Set(setup, &g == &f ? "1" : "0", error));
+      }
     CSetupModel model(setup, 1700000000);
     S sheet(nullptr, model, false, env.Ui);
     std::vector<std::pair<int, wxCheckBox*>> ticked;
@@ -200,7 +202,9 @@ TEST(SetupSheet, EveryFlagFieldHasItsOwnCheckBoxOnItsPage) {
     ticked[0].second->SetValue(false);
     ASSERT_TRUE(sheet.TakeValues());
     for (const SetupField& g : SetupFields())
-      if (g.Kind == SetupFieldKind::Flag) EXPECT_EQ(CSetupModel::GetByName(model.Values, g.Name), "0") << g.Name;
+      if (g.Kind == SetupFieldKind::Flag) {
+        EXPECT_EQ(CSetupModel::GetByName(model.Values, g.Name), "0") << g.Name;
+      }
   }
 }
 
