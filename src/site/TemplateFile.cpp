@@ -95,7 +95,7 @@ std::vector<std::string_view> SplitTemplateLines(std::string_view text) {
   return lines;
 }
 
-CTemplateFile::CTemplateFile(CTemplateContext context) : ctx_(std::move(context)) {}
+CTemplateFile::CTemplateFile(CTemplateContext context) : ctx_(context) {}
 
 bool CTemplateFile::Load(const std::string& url) {
   TemplateUrl = url;
