@@ -127,7 +127,7 @@ OperationResult CTabulonixApp::RunPostGames(PostMode mode) {
   OperationResult result = PostGames(ctx, mode);
   // A run a cancel ended has already said what it posted and what not.
   if (posting_.CanceledSummary.empty() && services_.Status.GetOperationState(false) != OperationState::Canceling)
-    ReportPostGamesResult(services_, result);
+    ReportPostGamesResult(services_, result, posting_.TemplateFailed);
   return result;
 }
 

@@ -1,5 +1,7 @@
 #include "application/Wiring.h"
 
+#include <chrono>
+
 #include "dialogs/ConfirmModel.h"
 #include "net/FormPost.h"
 #include "net/UrlFetch.h"
@@ -27,23 +29,59 @@ namespace {
 class CFtpUploader : public IFtpUploader {
  public:
   CFtpUploader(Services& services, const CSetup& setup) : worker_(services, FtpSettingsFromSetup(setup)) {}
-  bool Login() override { return worker_.Login() != 0; }
+  bool Login() override {
+    if (!Use([&] { return worker_.Login(); })) return false;
+    loginDirectory_ = worker_.CurrentDirectory();
+    return true;
+  }
   bool SetCurrentDirectory(const std::string& directory) override {
-    return worker_.SetCurrentDirectory(directory) != 0;
+    return Use([&] { return worker_.SetCurrentDirectory(directory); });
   }
   bool UploadFile(const std::string& localPath, const std::string& remoteName) override {
-    return worker_.UploadFile(localPath, remoteName) != 0;
+    return Use([&] { return worker_.UploadFile(localPath, remoteName); });
   }
-  bool RemoveFile(const std::string& remoteName) override { return worker_.RemoveFile(remoteName) != 0; }
+  bool RemoveFile(const std::string& remoteName) override {
+    return Use([&] { return worker_.RemoveFile(remoteName); });
+  }
   void Disconnect() override { worker_.Disconnect(); }
   bool StageFile(const std::string& localPath, const std::string& remoteName) override {
-    return worker_.StageFile(localPath, remoteName) != 0;
+    return Use([&] { return worker_.StageFile(localPath, remoteName); });
   }
-  bool CommitStaged() override { return worker_.CommitStaged() != 0; }
-  bool RemoveFolder(const std::string& remoteName) override { return worker_.RemoveFolder(remoteName) != 0; }
+  bool CommitStaged() override {
+    return Use([&] { return worker_.CommitStaged(); });
+  }
+  bool RemoveFolder(const std::string& remoteName) override {
+    return Use([&] { return worker_.RemoveFolder(remoteName); });
+  }
+  bool IsConnected() const override { return worker_.IsConnected() && !Idle(); }
+  bool ReturnToLoginDirectory() override {
+    if (!worker_.IsConnected()) return true;
+    // A stale connection is not worth a round trip: the next upload logs in afresh.
+    if (Idle()) {
+      worker_.Disconnect();
+      return true;
+    }
+    if (loginDirectory_.empty() || worker_.CurrentDirectory() == loginDirectory_) return true;
+    return Use([&] { return worker_.SetCurrentDirectory(loginDirectory_); });
+  }
+  FtpStop RunStop() const override { return worker_.RunStop(); }
 
  private:
+  // Servers drop an idle control connection after a while (often 300 s); a run that waited on
+  // a question longer than this logs in again rather than meet a dead connection.
+  static constexpr auto kIdleLimit = std::chrono::seconds(60);
+  template <typename Call>
+  bool Use(Call call) {
+    lastUse_ = std::chrono::steady_clock::now();
+    const bool ok = call() != 0;
+    lastUse_ = std::chrono::steady_clock::now();
+    return ok;
+  }
+  bool Idle() const { return std::chrono::steady_clock::now() - lastUse_ > kIdleLimit; }
+
   CFTPWorker worker_;
+  std::string loginDirectory_;  // absolute server path
+  std::chrono::steady_clock::time_point lastUse_ = std::chrono::steady_clock::now();
 };
 
 // The converter's results go into the page being merged.
@@ -78,6 +116,10 @@ class CSiteTransfer : public ISiteTransfer {
       : services_(services), setup_(setup), temp_(temp) {}
   bool Fetch(const std::string& url, std::string& data) override {
     return GetURL(services_, url, data) == OperationResult::ResultSucceeded;
+  }
+  bool FetchQuietly(const std::string& url, std::string& data, std::string& error) override {
+    error.clear();
+    return GetURL(services_, url, data, &error) == OperationResult::ResultSucceeded;
   }
   std::unique_ptr<IFtpUploader> MakeUploader() override { return std::make_unique<CFtpUploader>(services_, setup_); }
   std::unique_ptr<IIndexSite> MakeIndexSite() override { return MakeFtpIndexSite(services_, setup_); }

@@ -155,7 +155,7 @@ void FetchWorker(std::shared_ptr<FetchRecord> record, CStatusChannel* status) {
 
 }  // namespace
 
-OperationResult GetURL(Services& services, std::string_view url, std::string& body) {
+OperationResult GetURL(Services& services, std::string_view url, std::string& body, std::string* quietError) {
   body.clear();
   EnsureCurlReady();
   auto record = std::make_shared<FetchRecord>();
@@ -212,7 +212,10 @@ OperationResult GetURL(Services& services, std::string_view url, std::string& bo
   if (error.empty()) error = fmt::sprintf("%s: Get URL failed", record->url);
   services.Log.LogLastStatus();
   services.Log.Write(error + "\n");
-  services.Ui.MessageBox(error, MbIcon::Error, MbButtons::Ok, 0);
+  if (quietError)
+    *quietError = error;
+  else
+    services.Ui.MessageBox(error, MbIcon::Error, MbButtons::Ok, 0);
   return OperationResult::ResultFailed;
 }
 

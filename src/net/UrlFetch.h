@@ -13,7 +13,8 @@ struct Services;
 
 // ResultSucceeded with the body in body; ResultFailed after the failure was logged and shown
 // ("%s: HTTP Status=%d: %s", "%s: Get URL failed" or the library's message); ResultCanceled,
-// silently, when a cancel or quit came while waiting.
-OperationResult GetURL(Services& services, std::string_view url, std::string& body);
+// silently, when a cancel or quit came while waiting. With quietError, a failure is logged but
+// not shown: its text goes there for the caller's own message.
+OperationResult GetURL(Services& services, std::string_view url, std::string& body, std::string* quietError = nullptr);
 
 }  // namespace tx

@@ -72,6 +72,14 @@ struct CPostingState {
   // that the setup checks stopped the run.
   int Confirmed = 0;
   int Succeeded = 0;
+  // The confirmed files that were not posted, by why: the user passed over them, their
+  // posting failed, or the run stopped before them (a cancel, or a failure every file would
+  // meet: no password, no server, refused login, no template).
+  int Skipped = 0;
+  int Failed = 0;
+  int NotAttempted = 0;
+  // The score file template could not be downloaded: nothing was posted.
+  bool TemplateFailed = false;
   IndexOutcome IndexStatus = IndexOutcome::None;
   // Files posted with their plain text because no converter is installed.
   int PlainText = 0;

@@ -8,8 +8,10 @@
 #include "records/Setup.h"
 #include "records/UploadHistory.h"
 #include "site/IndexData.h"
+#include "status/Report.h"
 #include "status/Services.h"
 #include "status/StatusChannel.h"
+#include "store/Password.h"
 
 namespace tx {
 
@@ -40,15 +42,19 @@ const char* MissingSetup(const CSetup& setup) {
 
 }  // namespace
 
-std::string PostGamesSummary(int confirmed, int succeeded, IndexOutcome index, int plainText) {
+std::string PostGamesSummary(int confirmed, int succeeded, IndexOutcome index, int plainText, int skipped,
+                             int notAttempted) {
+  const int failed = confirmed - succeeded - skipped - notAttempted;
+  std::string why = fmt::sprintf("%d failed", failed);
+  if (skipped > 0) why += fmt::sprintf(", %d skipped", skipped);
+  if (notAttempted > 0) why += fmt::sprintf(", %d not attempted", notAttempted);
   std::string summary;
   if (succeeded == confirmed)
     summary = fmt::sprintf("Post Games succeeded: %d score file%s", confirmed, confirmed > 1 ? "s" : "");
   else if (succeeded > 0)
-    summary = fmt::sprintf("Post Games: %d out of %d score files succeeded (%d failed)", succeeded, confirmed,
-                           confirmed - succeeded);
+    summary = fmt::sprintf("Post Games: %d out of %d score files succeeded (%s)", succeeded, confirmed, why);
   else
-    summary = fmt::sprintf("Post Games: No score files succeeded (%d failed)", confirmed);
+    summary = fmt::sprintf("Post Games: No score files succeeded (%s)", why);
   if (plainText > 0) summary += fmt::sprintf("; %d posted as plain text: Dealwright is not installed", plainText);
   switch (index) {
     case IndexOutcome::None: break;
@@ -87,9 +93,10 @@ void RecordPostedScoreFiles(CPostContext& ctx) {
   ctx.State.HistorySaved = ctx.Hooks.Store->SaveData();
 }
 
-void ReportPostGamesResult(Services& svc, OperationResult result) {
+void ReportPostGamesResult(Services& svc, OperationResult result, bool templateFailed) {
   if (svc.Status.GetOperationState(false) == OperationState::Canceling) return;
-  if (result == OperationResult::ResultFailed) svc.Status.SendStatus("Upload was unsuccessful");
+  if (result == OperationResult::ResultFailed)
+    svc.Status.SendStatus(templateFailed ? "Template download was unsuccessful" : "Upload was unsuccessful");
   if (result == OperationResult::ResultCanceled) svc.Status.SendStatus(CStatusChannel::CanceledText);
 }
 
@@ -108,17 +115,21 @@ OperationResult PostGames(CPostContext& ctx, PostMode mode) {
   const bool website = !setup.IsBridgeWebs();
 
   BusyScope busy(svc.Status);
-  ctx.State.Confirmed = ctx.State.Succeeded = ctx.State.PlainText = 0;
-  ctx.State.IndexStatus = IndexOutcome::None;
-  ctx.State.HistorySaved = true;
+  CPostingState& state = ctx.State;
+  state.Confirmed = state.Succeeded = state.PlainText = 0;
+  state.Skipped = state.Failed = state.NotAttempted = 0;
+  state.TemplateFailed = false;
+  state.IndexStatus = IndexOutcome::None;
+  state.HistorySaved = true;
   svc.Status.SendStatus("Selecting score files to post");
   CSFPtrArray list;
   // Declared after the list: destroyed before it, so no pointer into the list outlives it.
+  // Its destruction also ends the run's connection on every way out.
   std::unique_ptr<IFtpUploader> worker;
   struct ClearPosted {
     CPostingState& state;
     ~ClearPosted() { state.PostedScoreFiles.clear(); }
-  } clearPosted{ctx.State};
+  } clearPosted{state};
 
   OperationResult found;
   if (mode == PostMode::PostOpen) {
@@ -140,77 +151,127 @@ OperationResult PostGames(CPostContext& ctx, PostMode mode) {
   if (!svc.Status.SendStatus("Confirming score files to post")) return OperationResult::ResultNone;
   if (!ctx.Hooks.Questions->ConfirmPosting(list)) return OperationResult::ResultCanceled;
   int confirmed = int(std::count_if(list.begin(), list.end(), [](const auto& r) { return r && r->IsSelected(); }));
-  ctx.State.Confirmed = confirmed;
+  state.Confirmed = confirmed;
   if (confirmed == 0) {
     svc.Status.SendStatus("No score files were selected");
     return OperationResult::ResultNone;
   }
 
+  // Every file needs the password. Asked once, before any question about a file: a password
+  // this computer cannot decrypt stops the run with one message instead of one per file.
+  FtpStop stop = FtpStop::None;
+  {
+    std::string password;
+    const bool decrypted = ctx.Hooks.Questions->GetFtpPassword(password);
+    WipeString(password);
+    if (!decrypted) {
+      if (!svc.Status.IsNotCanceled(false)) return OperationResult::ResultNone;
+      stop = FtpStop::NoPassword;
+    }
+  }
+
   std::unique_ptr<CTemplateFile> templ;
-  if (website) {
+  if (website && stop == FtpStop::None) {
     std::string url = setup.WebsiteUrl;
     AppendUrlPath(url, setup.WebsiteScoreFileDirectory);
     AppendUrlPath(url, setup.ScoreFileTemplateFilename);
     svc.Status.SendStatus("Downloading score file template");
     templ = std::make_unique<CTemplateFile>(
-        CTemplateContext{svc, setup, ctx.History, ctx.State.PostedScoreFiles, static_cast<const CRoles&>(ctx.Hooks)});
-    if (!templ->Load(url)) return OperationResult::ResultFailed;
+        CTemplateContext{svc, setup, ctx.History, state.PostedScoreFiles, static_cast<const CRoles&>(ctx.Hooks)});
+    std::string error;
+    if (!templ->Load(url, &error)) {
+      if (svc.Status.GetOperationState(false) == OperationState::Canceling) return OperationResult::ResultFailed;
+      // Every file needs the template: one message that names the setting, nothing attempted.
+      state.TemplateFailed = true;
+      state.NotAttempted = confirmed;
+      if (!error.empty()) {
+        std::string_view why = error;
+        if (why.starts_with(url + ": ")) why.remove_prefix(url.size() + 2);
+        ShowMessage(svc,
+                    fmt::sprintf("Cannot download the score file template %s: %s\r\n\r\nCheck Score File Template "
+                                 "Filename in Setup > Website.",
+                                 url, why),
+                    MbIcon::Error);
+      }
+      svc.Log.Printf("Posting stopped: the score file template could not be downloaded; %d not attempted\n", confirmed);
+      return OperationResult::ResultFailed;
+    }
   }
 
-  worker = ctx.Hooks.Site->MakeUploader();
+  if (stop == FtpStop::None) worker = ctx.Hooks.Site->MakeUploader();
   if (!worker) worker = std::make_unique<CNoUploader>();
   int succeeded = 0;
-  ctx.State.AskBeforePosting = true;
+  state.AskBeforePosting = true;
   std::vector<std::string> posted, notPosted;
   bool canceled = false;
   for (auto& record : list) {
-    ctx.State.PostedScoreFiles.clear();
+    state.PostedScoreFiles.clear();
     if (!record || !record->IsSelected()) continue;
-    if (canceled) {
+    if (canceled || stop != FtpStop::None) {
       notPosted.push_back(record->GetFileName());
+      ++state.NotAttempted;
       continue;
     }
     OperationResult r = PostScoreFile(ctx, *record, *worker, templ.get());
     if (Succeeded(r)) {
-      ctx.State.Succeeded = ++succeeded;
+      state.Succeeded = ++succeeded;
       posted.push_back(record->GetFileName());
-      if (website) RegisterIndexEntry(setup.IndexData, ctx.State.PostedScoreFiles, templ->OutputName);
+      if (website) RegisterIndexEntry(setup.IndexData, state.PostedScoreFiles, templ->OutputName);
       RecordPostedScoreFiles(ctx);
       svc.Log.Printf("Posting complete (%d of %d)\n", succeeded, confirmed);
-    } else {
-      notPosted.push_back(record->GetFileName());
-      // A cancel stops the run at the file it interrupted; what went up before stays posted.
-      canceled =
-          r == OperationResult::ResultCanceled || svc.Status.GetOperationState(false) == OperationState::Canceling;
+      continue;
     }
+    notPosted.push_back(record->GetFileName());
+    if (r == OperationResult::ResultSkipped) {
+      ++state.Skipped;
+      continue;
+    }
+    // A cancel stops the run at the file it interrupted; what went up before stays posted.
+    canceled = r == OperationResult::ResultCanceled || svc.Status.GetOperationState(false) == OperationState::Canceling;
+    if (canceled) {
+      ++state.NotAttempted;
+      continue;
+    }
+    ++state.Failed;
+    // A failure every later file would meet too (refused login, server out of reach) has
+    // been reported once; trying the rest would repeat it and may lock the club out.
+    stop = worker->RunStop();
   }
-  ctx.State.PostedScoreFiles.clear();
+  state.PostedScoreFiles.clear();
   if (canceled) {
     // The user asked to stop: no index work, and the summary says what is and is not posted.
     std::string summary = PostGamesCanceledSummary(posted, notPosted, website);
     svc.Status.SendClosingStatus(summary);
     svc.Log.Printf("%s\n", summary);
-    ctx.State.CanceledSummary = summary;
-    ctx.State.IndexStatus = website && succeeded > 0 ? IndexOutcome::NotAttempted : IndexOutcome::None;
+    state.CanceledSummary = summary;
+    state.IndexStatus = website && succeeded > 0 ? IndexOutcome::NotAttempted : IndexOutcome::None;
     return OperationResult::ResultCanceled;
   }
+  if (stop != FtpStop::None)
+    svc.Log.Printf("Posting stopped: %s; %d not attempted\n",
+                   stop == FtpStop::NoPassword     ? "the FTP password cannot be decrypted"
+                   : stop == FtpStop::LoginRefused ? "the FTP server refused the login"
+                                                   : "the FTP server cannot be reached",
+                   state.NotAttempted);
 
   IndexOutcome indexStatus = IndexOutcome::None;
   if (website && !setup.IndexTemplateFilename.empty()) {
     indexStatus = IndexOutcome::NotAttempted;
-    if (succeeded > 0) {
+    // After a stop the index could not go up either: the changed months wait for Publish Index.
+    if (succeeded > 0 && stop == FtpStop::None) {
       indexStatus = IndexOutcome::Failed;
       if (IIndexOperations* index = ctx.Hooks.Index) {
         bool ok = !setup.RebuildIndexAfterPosting() || index->IndexWebsite();
-        if (ok && index->CreateIndexPage()) {
-          worker->Disconnect();
-          if (index->PublishIndex(*worker, false)) indexStatus = IndexOutcome::Succeeded;
-        }
+        // The index pages go up over the run's connection, from the folder of its login.
+        if (ok && index->CreateIndexPage() && worker->ReturnToLoginDirectory() && index->PublishIndex(*worker, false))
+          indexStatus = IndexOutcome::Succeeded;
       }
     }
   }
-  ctx.State.IndexStatus = indexStatus;
-  std::string summary = PostGamesSummary(confirmed, succeeded, indexStatus, ctx.State.PlainText);
+  if (website) worker->Disconnect();
+  state.IndexStatus = indexStatus;
+  std::string summary =
+      PostGamesSummary(confirmed, succeeded, indexStatus, state.PlainText, state.Skipped, state.NotAttempted);
   svc.Status.SendStatus(summary);
   svc.Log.Printf("%s\n", summary);
   return OperationResult::ResultNone;

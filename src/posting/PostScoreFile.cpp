@@ -31,7 +31,8 @@ OperationResult PostToBridgeWebs(CPostContext& ctx, CScoreFile& record) {
 
   std::vector<CFormField> form;
   std::string password;
-  if (!ctx.Hooks.Questions->GetFtpPassword(password)) password.clear();
+  // The run checked the password before its first file; the service refuses an empty one.
+  if (!ctx.Hooks.Questions->GetFtpPassword(password)) return OperationResult::ResultFailed;
   form.push_back({"club", ctx.Setup.FtpUser});
   form.push_back({"type", "upload"});
   form.push_back({"password", password});
@@ -100,13 +101,18 @@ OperationResult UploadToWebsite(CPostContext& ctx, CScoreFile& record, IFtpUploa
   Services& svc = ctx.Svc;
   const std::string pageName = templ.OutputName;
   ctx.Hooks.FrontEnd->Navigate("file://" + templ.StagingPath);
-  if (!worker.Login()) return OperationResult::ResultFailed;
+  // One login serves the run: a connection the last file left open is still in the score file
+  // folder. A failed file closes it, so the next starts from a clean login.
   auto fail = [&worker] {
     worker.Disconnect();
     return OperationResult::ResultFailed;
   };
-  if (!ctx.Setup.WebsiteScoreFileDirectory.empty() && !worker.SetCurrentDirectory(ctx.Setup.WebsiteScoreFileDirectory))
-    return fail();
+  if (!worker.IsConnected()) {
+    if (!worker.Login()) return OperationResult::ResultFailed;
+    if (!ctx.Setup.WebsiteScoreFileDirectory.empty() &&
+        !worker.SetCurrentDirectory(ctx.Setup.WebsiteScoreFileDirectory))
+      return fail();
+  }
 
   // A copy: the entry is replaced after the posting, and the old names are what we remove.
   std::optional<CScoreFile> earlier;
@@ -169,7 +175,6 @@ OperationResult UploadToWebsite(CPostContext& ctx, CScoreFile& record, IFtpUploa
         !stored(earlier->GetHandRecordUploadName()))
       remove(earlier->GetHandRecordUploadName(), false);
   }
-  worker.Disconnect();
   ctx.Index.MarkMonthChanged(record);
 
   std::string url = ctx.Setup.WebsiteUrl;
@@ -222,7 +227,7 @@ OperationResult PostScoreFile(CPostContext& ctx, CScoreFile& record, IFtpUploade
           fmt::sprintf("A score file has been posted previously to the website.\r\n\r\nScore file: %s\r\nPosted: %s",
                        record.Path, previous->GetPostedText());
     PostAnyway answer = ctx.Hooks.Questions->AskPostAnyway(record, message);
-    if (answer == PostAnyway::Skip) return OperationResult::ResultFailed;
+    if (answer == PostAnyway::Skip) return OperationResult::ResultSkipped;
     if (answer == PostAnyway::Cancel) return OperationResult::ResultCanceled;
     record.SetPosted(record.GetFileName(), 0);
     ctx.State.PostedScoreFiles.push_back(&record);

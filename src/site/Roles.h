@@ -44,6 +44,13 @@ class IFtpUploader {
     (void)remoteName;
     return false;
   }
+  // Logged in and fit for the next file: one login serves a whole run. False also for a
+  // connection left idle so long that the server may have dropped it (Login starts afresh).
+  virtual bool IsConnected() const { return false; }
+  // Back in the folder the login ended in (the index pages' folder); true when not connected.
+  virtual bool ReturnToLoginDirectory() { return true; }
+  // Set once a failure means no later file can succeed either.
+  virtual FtpStop RunStop() const { return FtpStop::None; }
 };
 
 // The website as Index Website sees it: a login, a walk below the score file directory and
@@ -85,6 +92,12 @@ class ISiteTransfer {
   virtual ~ISiteTransfer() = default;
   // Fetches url into data; false after the fetch has reported its failure.
   virtual bool Fetch(const std::string& url, std::string& data);
+  // The same, but a failure is only logged and its text left in error, for the caller's own
+  // message (empty when the fetch reported itself or was canceled).
+  virtual bool FetchQuietly(const std::string& url, std::string& data, std::string& error) {
+    error.clear();
+    return Fetch(url, data);
+  }
   // A worker on the setup's FTP account, not yet logged in; null when there is none.
   virtual std::unique_ptr<IFtpUploader> MakeUploader();
   // The same account as Index Website walks it.

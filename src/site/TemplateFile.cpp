@@ -97,10 +97,11 @@ std::vector<std::string_view> SplitTemplateLines(std::string_view text) {
 
 CTemplateFile::CTemplateFile(CTemplateContext context) : ctx_(context) {}
 
-bool CTemplateFile::Load(const std::string& url) {
+bool CTemplateFile::Load(const std::string& url, std::string* quietError) {
   TemplateUrl = url;
   TemplateData.clear();
-  bool result = ctx_.Hooks.Site->Fetch(url, TemplateData);
+  bool result = quietError ? ctx_.Hooks.Site->FetchQuietly(url, TemplateData, *quietError)
+                           : ctx_.Hooks.Site->Fetch(url, TemplateData);
   ExpectedInserts = 1;
   return result;
 }
@@ -203,7 +204,7 @@ OperationResult CTemplateFile::CheckInsert(CScoreFile& record) {
         "Web page: %s\r\nInsert: %d\r\nPosted: %s",
         record.Path, previous->WebPageName, previous->InsertNumber + 1, previous->GetPostedText());
   PostAnyway answer = ctx_.Hooks.Questions->AskPostAnyway(record, message);
-  if (answer == PostAnyway::Skip) return OperationResult::ResultFailed;
+  if (answer == PostAnyway::Skip) return OperationResult::ResultSkipped;
   if (answer == PostAnyway::Cancel) return OperationResult::ResultCanceled;
 
   if (postedBefore && previous->InsertNumber == 0) {
@@ -238,7 +239,7 @@ OperationResult CTemplateFile::CheckInsert(CScoreFile& record) {
                      reply == ReplacePage::Replace ? "replace"
                      : reply == ReplacePage::Skip  ? "skip"
                                                    : "cancel");
-      if (reply == ReplacePage::Skip) return OperationResult::ResultFailed;
+      if (reply == ReplacePage::Skip) return OperationResult::ResultSkipped;
       if (reply == ReplacePage::Cancel) return OperationResult::ResultCanceled;
     }
   }

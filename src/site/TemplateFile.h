@@ -45,7 +45,8 @@ class CTemplateFile {
 
   // Fetches the template; false after the failure has been reported. ExpectedInserts becomes 1
   // either way.
-  bool Load(const std::string& url);
+  // With quietError, a failed download is logged but not shown; its text goes there.
+  bool Load(const std::string& url, std::string* quietError = nullptr);
   // merge false: check pass; true: merge pass. record may be null (just counts the markers).
   OperationResult Parse(bool merge, CScoreFile* record);
   OperationResult ProcessInsert(bool merge, int insertNumber, CScoreFile& record, CStagingFile* staging);

@@ -63,8 +63,10 @@ TEST(BridgeWebsPost, PostedBeforeIsAQuestion) {
   EXPECT_THAT(site.Run({"post"}).Err, HasSubstr("There are no new score files"));
 
   CliResult no = site.Run({"--post-anyway=no", "post", game.string()});
-  EXPECT_EQ(no.Status, 1) << no.Err;
+  // Passed over by the scorer's own answer: not a failure.
+  EXPECT_EQ(no.Status, 0) << no.Err;
   EXPECT_THAT(no.Err, HasSubstr("A score file has been posted previously to the website."));
+  EXPECT_THAT(no.Err, HasSubstr("Post Games: No score files succeeded (0 failed, 1 skipped)"));
   EXPECT_EQ(site.Http().FormPosts().size(), 1u);
 
   CliResult yes = site.Run({"--post-anyway=yes", "post", game.string()});

@@ -46,8 +46,9 @@ TEST(DuplicateQuestion, RepostAsksAndYesToAllHoldsForTheRun) {
     long questions;
     long posted;
   } cases[] = {
-      {"no to each", "no\nno\nno\n", 1, 3, 0},
-      {"yes to the first, no to the rest", "yes\nno\nno\n", 1, 3, 1},
+      // A file the scorer said No to is skipped, not failed.
+      {"no to each", "no\nno\nno\n", 0, 3, 0},
+      {"yes to the first, no to the rest", "yes\nno\nno\n", 0, 3, 1},
       {"yes to all at the first", "a\n", 0, 1, 3},
       {"cancel at the second", "yes\ncancel\n", 2, 2, 1},
   };

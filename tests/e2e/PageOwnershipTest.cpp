@@ -58,9 +58,9 @@ TEST(PageOwnership, TwoFilesForOnePageAskBeforeReplacing) {
       ASSERT_EQ(site.History().GetCount(), 1u);
       EXPECT_EQ(site.History().GetAt(0).Path, scores[0].string());
     } else {
-      EXPECT_EQ(r.Status, 1) << r.Err;
+      EXPECT_EQ(r.Status, 0) << r.Err;
       EXPECT_THAT(r.Err, HasSubstr("(answered No)"));
-      EXPECT_THAT(r.Err, HasSubstr("Post Games: 1 out of 2 score files succeeded (1 failed)"));
+      EXPECT_THAT(r.Err, HasSubstr("Post Games: 1 out of 2 score files succeeded (0 failed, 1 skipped)"));
       ASSERT_EQ(site.History().GetCount(), 1u);
       EXPECT_EQ(site.History().GetAt(0).Path, scores[1].string());
     }

@@ -171,7 +171,8 @@ TEST(WebsitePost, FailuresBeforeTheUploadSayWhatWentWrong) {
   } cases[] = {
       {"template missing on the website",
        [](ClubSite& site) { std::filesystem::remove(site.Site() / site.ResultsDir() / "template.htm"); },
-       {"template.htm: HTTP Status=404", "Upload was unsuccessful"}},
+       {"Cannot download the score file template http://", "template.htm: HTTP Status=404",
+        "Check Score File Template Filename in Setup > Website.", "Template download was unsuccessful"}},
       {"wrong FTP password",
        [](ClubSite& site) {
          ASSERT_EQ(site.Run({"setup", "password"}, {.Stdin = "wrong\n"}).Status, 0);

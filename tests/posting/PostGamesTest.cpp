@@ -23,11 +23,25 @@ namespace {
 struct FakeUploader : IFtpUploader {
   std::vector<std::string>* calls;
   std::string failOn;  // remote name whose upload fails
+  // Like the real one: a login lasts until Disconnect (else every file logs in).
+  bool keepsConnection = false;
+  bool connected = false;
+  // What a failing login or a failing upload of failOn reports as the run's stop.
+  FtpStop loginStop = FtpStop::None, uploadStop = FtpStop::None;
+  FtpStop stop = FtpStop::None;
   explicit FakeUploader(std::vector<std::string>* c, std::string f) : calls(c), failOn(std::move(f)) {}
   bool Login() override {
     calls->push_back("login");
+    stop = loginStop;
+    connected = stop == FtpStop::None;
+    return connected;
+  }
+  bool IsConnected() const override { return keepsConnection && connected; }
+  bool ReturnToLoginDirectory() override {
+    if (connected) calls->push_back("cd /login");
     return true;
   }
+  FtpStop RunStop() const override { return stop; }
   bool SetCurrentDirectory(const std::string& d) override {
     calls->push_back("cd " + d);
     return true;
@@ -40,9 +54,13 @@ struct FakeUploader : IFtpUploader {
     calls->push_back("del " + remote);
     return true;
   }
-  void Disconnect() override { calls->push_back("quit"); }
+  void Disconnect() override {
+    calls->push_back("quit");
+    connected = false;
+  }
   bool StageFile(const std::string&, const std::string& remote) override {
     calls->push_back("stage " + remote);
+    if (remote == failOn) stop = uploadStop;
     return remote != failOn;
   }
   bool CommitStaged() override {
@@ -69,6 +87,11 @@ struct PostTest : ::testing::Test {
   int saves = 0;
   bool saveOk = true;
   std::vector<std::string> files{"140105A.txt", "140106A.txt", "140107A.txt"};
+  bool keepsConnection = false;
+  FtpStop loginStop = FtpStop::None, uploadStop = FtpStop::None;
+  bool passwordOk = true;
+  int passwordReads = 0, questions = 0, fetches = 0;
+  std::string fetchError;  // the template download fails with this text
   std::vector<CFormField> form;
   std::string formUrl;
   CFormPostOutcome formOutcome;
@@ -107,14 +130,20 @@ struct PostTest : ::testing::Test {
     }
     bool ConfirmPosting(CSFPtrArray&) override { return true; }
     PostAnyway AskPostAnyway(CScoreFile&, const std::string&) override {
+      ++t.questions;
       if (t.answers.empty()) return PostAnyway::Post;
       PostAnyway a = t.answers.front();
       t.answers.erase(t.answers.begin());
       return a;
     }
     bool Fetch(const std::string&, std::string& data) override {
+      ++t.fetches;
       data = "<html>\n<!--tabulonix:insert-->\n</html>\n";
-      return true;
+      return t.fetchError.empty();
+    }
+    bool FetchQuietly(const std::string& url, std::string& data, std::string& error) override {
+      error = t.fetchError;
+      return Fetch(url, data);
     }
     uint32_t GetTempFile(const std::string& p, const std::string& e, std::string& path) override {
       static int n = 0;
@@ -133,14 +162,21 @@ struct PostTest : ::testing::Test {
       t.replaceQuestions.push_back(message);
       return t.replaceAnswer;
     }
-    std::unique_ptr<IFtpUploader> MakeUploader() override { return std::make_unique<FakeUploader>(&t.calls, t.failOn); }
+    std::unique_ptr<IFtpUploader> MakeUploader() override {
+      auto up = std::make_unique<FakeUploader>(&t.calls, t.failOn);
+      up->keepsConnection = t.keepsConnection;
+      up->loginStop = t.loginStop;
+      up->uploadStop = t.uploadStop;
+      return up;
+    }
     bool SaveData() override {
       ++t.saves;
       return t.saveOk;
     }
     bool GetFtpPassword(std::string& p) override {
-      p = "secret";
-      return true;
+      ++t.passwordReads;
+      p = t.passwordOk ? "secret" : "";
+      return t.passwordOk;
     }
     CFormPostOutcome PostForm(const std::string& url, const std::vector<CFormField>& f, const std::string&) override {
       t.formUrl = url;
@@ -238,11 +274,150 @@ TEST_F(PostTest, CancelAnsweredStopsTheRunAndSaysWhatWasPosted) {
 }
 
 TEST_F(PostTest, SummaryTexts) {
-  EXPECT_EQ(PostGamesSummary(1, 1, IndexOutcome::None), "Post Games succeeded: 1 score file");
-  EXPECT_EQ(PostGamesSummary(3, 3, IndexOutcome::Succeeded),
-            "Post Games succeeded: 3 score files. Indexing succeeded.");
-  EXPECT_EQ(PostGamesSummary(2, 0, IndexOutcome::NotAttempted),
-            "Post Games: No score files succeeded (2 failed). Indexing not attempted.");
+  struct Row {
+    int confirmed, succeeded, skipped, notAttempted;
+    IndexOutcome index;
+    const char* text;
+  } rows[] = {
+      {1, 1, 0, 0, IndexOutcome::None, "Post Games succeeded: 1 score file"},
+      {3, 3, 0, 0, IndexOutcome::Succeeded, "Post Games succeeded: 3 score files. Indexing succeeded."},
+      {2, 0, 0, 0, IndexOutcome::NotAttempted,
+       "Post Games: No score files succeeded (2 failed). Indexing not attempted."},
+      {3, 2, 0, 0, IndexOutcome::Failed, "Post Games: 2 out of 3 score files succeeded (1 failed). Indexing failed."},
+      // A skip is no failure; files after a stop were not attempted.
+      {2, 1, 1, 0, IndexOutcome::Succeeded,
+       "Post Games: 1 out of 2 score files succeeded (0 failed, 1 skipped). Indexing succeeded."},
+      {5, 0, 0, 4, IndexOutcome::NotAttempted,
+       "Post Games: No score files succeeded (1 failed, 4 not attempted). Indexing not attempted."},
+      {6, 1, 2, 2, IndexOutcome::None,
+       "Post Games: 1 out of 6 score files succeeded (1 failed, 2 skipped, 2 not attempted)"},
+      {1, 0, 1, 0, IndexOutcome::None, "Post Games: No score files succeeded (0 failed, 1 skipped)"},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(PostGamesSummary(r.confirmed, r.succeeded, r.index, 0, r.skipped, r.notAttempted), r.text);
+}
+
+// A failure every later file would meet is reported once and stops the run: no further login
+// (a wrong password tried for each file can lock the club out), the rest not attempted.
+TEST_F(PostTest, RunStopsAtAFailureEveryFileWouldMeet) {
+  struct Row {
+    FtpStop login, upload;
+    std::vector<std::string> calls;
+    int succeeded, failed, notAttempted;
+    const char* summary;
+  } rows[] = {
+      {FtpStop::LoginRefused,
+       FtpStop::None,
+       {"login", "quit"},
+       0,
+       1,
+       2,
+       "Post Games: No score files succeeded (1 failed, 2 not attempted). Indexing not attempted."},
+      // The newest goes first; the second's upload finds the server gone. No index upload can
+      // work then either.
+      {FtpStop::None,
+       FtpStop::Unreachable,
+       {"login", "cd scores", "stage 20140107anlma.htm", "commit", "stage 20140106anlma.htm", "quit", "quit"},
+       1,
+       1,
+       1,
+       "Post Games: 1 out of 3 score files succeeded (1 failed, 1 not attempted). Indexing not attempted."},
+      // An ordinary failure fails its file only.
+      {FtpStop::None,
+       FtpStop::None,
+       {"login", "cd scores", "stage 20140107anlma.htm", "commit", "stage 20140106anlma.htm", "quit", "login",
+        "cd scores", "stage 20140105anlma.htm", "commit", "quit"},
+       2,
+       1,
+       0,
+       "Post Games: 2 out of 3 score files succeeded (1 failed). Indexing failed."},
+  };
+  keepsConnection = true;
+  failOn = "20140106anlma.htm";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.summary);
+    loginStop = row.login;
+    uploadStop = row.upload;
+    calls.clear();
+    history.RemoveAll();
+    setup.IndexData.clear();
+    CPostContext ctx = Context();
+    EXPECT_EQ(PostGames(ctx, PostMode::PostNew), OperationResult::ResultNone);
+    EXPECT_EQ(calls, row.calls);
+    EXPECT_EQ(env.Sink.LastText(StatusCode::StatusLine), row.summary);
+    EXPECT_EQ(state.Succeeded, row.succeeded);
+    EXPECT_EQ(state.Failed, row.failed);
+    EXPECT_EQ(state.NotAttempted, row.notAttempted);
+    EXPECT_EQ(state.Skipped, 0);
+    EXPECT_EQ(history.GetCount(), size_t(row.succeeded));
+  }
+}
+
+// A password this computer cannot decrypt: read once, before any question, template or
+// connection, in both site modes; every confirmed file is left unattempted.
+TEST_F(PostTest, UndecryptablePasswordStopsBeforeAnythingIsAsked) {
+  passwordOk = false;
+  for (bool bridgeWebs : {false, true}) {
+    SCOPED_TRACE(bridgeWebs ? "BridgeWebs" : "website");
+    setup.SetFlag(setupflag::IsBridgeWebs, bridgeWebs);
+    files = bridgeWebs ? std::vector<std::string>{"140105.acm", "140106.acm"}
+                       : std::vector<std::string>{"140105A.txt", "140106A.txt"};
+    passwordReads = questions = fetches = 0;
+    calls.clear();
+    formUrl.clear();
+    CPostContext ctx = Context();
+    EXPECT_EQ(PostGames(ctx, PostMode::PostNew), OperationResult::ResultNone);
+    EXPECT_EQ(passwordReads, 1);
+    EXPECT_EQ(questions, 0);
+    EXPECT_EQ(fetches, 0);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(formUrl.empty());
+    EXPECT_EQ(state.NotAttempted, 2);
+    EXPECT_EQ(env.Sink.LastText(StatusCode::StatusLine),
+              bridgeWebs ? "Post Games: No score files succeeded (0 failed, 2 not attempted)"
+                         : "Post Games: No score files succeeded (0 failed, 2 not attempted). Indexing not attempted.");
+    EXPECT_EQ(env.Status.BusyCount(), 0);
+  }
+}
+
+// Without the template no file can be posted: one message naming the setting to fix, the
+// step named in the status line, nothing attempted.
+TEST_F(PostTest, TemplateThatCannotBeDownloadedStopsTheRun) {
+  fetchError = "http://club.example/scores/template.htm: HTTP Status=404: Not Found";
+  CPostContext ctx = Context();
+  OperationResult r = PostGames(ctx, PostMode::PostNew);
+  EXPECT_EQ(r, OperationResult::ResultFailed);
+  ReportPostGamesResult(env.Svc, r, state.TemplateFailed);
+  EXPECT_EQ(env.Sink.LastText(StatusCode::StatusLine), "Template download was unsuccessful");
+  EXPECT_EQ(env.Ui.LastBox().Text,
+            "Cannot download the score file template http://club.example/scores/template.htm: HTTP Status=404: Not "
+            "Found\r\n\r\nCheck Score File Template Filename in Setup > Website.");
+  EXPECT_EQ(state.NotAttempted, 3);
+  EXPECT_EQ(questions, 0);
+  EXPECT_TRUE(calls.empty());
+}
+
+// "No" to post-anyway passes over a file: not a failure. One login serves the whole run, the
+// index goes up over it from the login folder, and the run ends by closing it.
+TEST_F(PostTest, SkippedFileIsNoFailureAndOneLoginServesTheRun) {
+  keepsConnection = true;
+  answers = {PostAnyway::Post, PostAnyway::Skip, PostAnyway::Post};
+  struct Index : IIndexOperations {
+    std::vector<std::string>* calls;
+    bool IndexWebsite() override { return true; }
+    bool CreateIndexPage() override { return true; }
+    bool PublishIndex(IFtpUploader& worker, bool) override { return worker.UploadFile("index.htm", "results.htm"); }
+  } indexOps;
+  indexOps.calls = &calls;
+  CPostContext ctx = Context();
+  ctx.Hooks.Index = &indexOps;
+  EXPECT_EQ(PostGames(ctx, PostMode::PostNew), OperationResult::ResultNone);
+  EXPECT_THAT(calls, ElementsAre("login", "cd scores", "stage 20140107anlma.htm", "commit", "stage 20140105anlma.htm",
+                                 "commit", "cd /login", "put results.htm", "quit"));
+  EXPECT_EQ(state.Skipped, 1);
+  EXPECT_EQ(state.Failed, 0);
+  EXPECT_EQ(env.Sink.LastText(StatusCode::StatusLine),
+            "Post Games: 2 out of 3 score files succeeded (0 failed, 1 skipped). Indexing succeeded.");
 }
 
 // A failed conversion fails its file; without a converter the page shows the plain text and

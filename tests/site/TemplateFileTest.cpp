@@ -179,7 +179,7 @@ TEST_F(TemplateTest, AnswersOfTheQuestionsDecideTheResult) {
     PostAnyway ask;
     IdentifyResult identify;
     OperationResult expected;
-  } rows[] = {{PostAnyway::Skip, IdentifyResult::Identified, OperationResult::ResultFailed},
+  } rows[] = {{PostAnyway::Skip, IdentifyResult::Identified, OperationResult::ResultSkipped},
               {PostAnyway::Cancel, IdentifyResult::Identified, OperationResult::ResultCanceled},
               {PostAnyway::Post, IdentifyResult::NotIdentified, OperationResult::ResultFailed},
               {PostAnyway::Post, IdentifyResult::Canceled, OperationResult::ResultCanceled}};

@@ -40,9 +40,9 @@ int RunPost(const SessionOptions& options, const Args& files, bool repost) {
   const OperationResult result = !files.empty() ? app.OnPost() : repost ? app.OnRepost() : app.OnPostGames(false);
   const CPostingState& run = app.LastRun();
   int status = ExitOk;
-  if (result == OperationResult::ResultCanceled)
-    status = ExitCanceled;
-  else if (result == OperationResult::ResultFailed || run.Confirmed < 0 || run.Succeeded < run.Confirmed ||
+  if (result == OperationResult::ResultCanceled) status = ExitCanceled;
+  // A file the user skipped is no failure; one the run stopped before is.
+  else if (result == OperationResult::ResultFailed || run.Confirmed < 0 || run.Failed > 0 || run.NotAttempted > 0 ||
            run.IndexStatus == IndexOutcome::Failed || !run.HistorySaved)
     status = ExitFailed;
   if (!run.HistorySaved)

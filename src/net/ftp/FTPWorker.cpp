@@ -16,6 +16,17 @@ namespace tx {
 namespace {
 size_t DiscardBody(char*, size_t size, size_t n, void*) { return size * n; }
 
+// Login failures that every later login of the run would meet too.
+FtpStop LoginStop(CURLcode rc) {
+  switch (rc) {
+    case CURLE_LOGIN_DENIED: return FtpStop::LoginRefused;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT: return FtpStop::Unreachable;
+    default: return FtpStop::None;
+  }
+}
+
 std::string Escape(CURL* h, const std::string& part) {
   char* e = curl_easy_escape(h, part.c_str(), int(part.size()));
   std::string out = e ? e : "";
@@ -49,6 +60,25 @@ void CFTPWorker::CloseHandle() {
   entryPath_ = "/";
 }
 
+void CFTPWorker::ReportLoginStop(const CInternetException& e, int tries) {
+  LogOperation(services_, "CFTPWorker::Login");
+  services_.Log.LogException(e);
+  std::string why = TrimErrorText(e.Message());
+  std::string text;
+  if (runStop_ == FtpStop::LoginRefused) {
+    text = fmt::format(
+        "The FTP server {} refused the login of user {}: {}\r\n\r\nCheck FTP User and FTP Password in Setup > FTP.",
+        settings_.FtpServer, settings_.FtpUser, why);
+  } else {
+    while (!why.empty() && (why.back() == '.' || why.back() == ' ')) why.pop_back();
+    text = fmt::format(
+        "Cannot connect to the FTP server {}: {}{}.\r\n\r\nCheck FTP Server in Setup > FTP and this "
+        "computer's network connection.",
+        settings_.FtpServer, why, tries > 1 ? fmt::format(" ({} tries)", tries) : std::string());
+  }
+  ShowMessage(services_, text, MbIcon::Error);
+}
+
 void CFTPWorker::Disconnect() {
   DiscardStaged();
   CloseHandle();
@@ -67,9 +97,11 @@ int CFTPWorker::Login() {
     ownSession_ = std::make_unique<CTBSession>(&services_.Status);
     session_ = ownSession_.get();
   }
+  runStop_ = FtpStop::None;
   std::string password;
   if (!GetFtpPassword(services_, settings_.FtpPasswordScheme, settings_.FtpPassword, password)) {
     WipeString(password);
+    if (services_.Status.IsNotCanceled(false)) runStop_ = FtpStop::NoPassword;
     return 0;
   }
   // Active data connections under TLS stall with the servers tried, so FTPS always goes passive.
@@ -77,12 +109,21 @@ int CFTPWorker::Login() {
   services_.Status.StatusPrintf("Opening FTP connection: host=%s user=%s mode=%s", settings_.FtpServer,
                                 settings_.FtpUser, passive ? "passive" : "non-passive");
   if (passive != settings_.PassiveFtp) Status("FTP over TLS uses passive mode; the non-passive setting is not used");
-  auto fail = [&](const CInternetException& e) {
+  auto fail = [&](const CInternetException& e, CURLcode rc = CURLE_OK) {
     WipeString(password);
-    ReportException(services_, e, "CFTPWorker::Login");
+    // A refused login or a server out of reach would fail every later file the same way: one
+    // box that names the setting to fix, and the run stops.
+    runStop_ = LoginStop(rc);
+    if (runStop_ == FtpStop::None)
+      ReportException(services_, e, "CFTPWorker::Login");
+    else
+      ReportLoginStop(e);
     CloseHandle();
-    services_.Status.StatusPrintf("FTP: Login was unsuccessful: host=%s user=%s", settings_.FtpServer,
-                                  settings_.FtpUser);
+    if (runStop_ == FtpStop::Unreachable)
+      services_.Status.StatusPrintf("FTP: Connection was unsuccessful: host=%s", settings_.FtpServer);
+    else
+      services_.Status.StatusPrintf("FTP: Login was unsuccessful: host=%s user=%s", settings_.FtpServer,
+                                    settings_.FtpUser);
     return 0;
   };
   if (!endpoint_.Valid) return fail(CInternetException(err::InternetInvalidUrl));
@@ -120,7 +161,7 @@ int CFTPWorker::Login() {
         fmt::format("The FTP server {} does not offer secure connections (TLS), so nothing was sent to it. "
                     "Its answer was: {}",
                     settings_.FtpServer, trace_.LastReply().empty() ? "none" : trace_.LastReply())));
-  if (rc != CURLE_OK) return fail(LastError(rc));
+  if (rc != CURLE_OK) return fail(LastError(rc), rc);
   char* entry = nullptr;
   if (curl_easy_getinfo(handle_, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry && *entry == '/')
     entryPath_ = entry;

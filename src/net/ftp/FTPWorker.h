@@ -14,6 +14,7 @@
 #include "net/ftp/FtpListing.h"
 #include "net/ftp/FtpSettings.h"
 #include "net/ftp/TlsCertificate.h"
+#include "status/OperationResult.h"
 
 namespace tx {
 
@@ -72,6 +73,8 @@ class CFTPWorker {
   void DownloadFile(std::string_view remotePath, bool ascii, std::string& bytes);
 
   bool IsConnected() const { return handle_ != nullptr; }
+  // Set by the last login (or a step that used up its tries) when no later file can succeed.
+  FtpStop RunStop() const { return runStop_; }
   const FtpSettings& Settings() const { return settings_; }
   // The remote current directory, as an absolute server path.
   std::string CurrentDirectory() const;
@@ -95,6 +98,9 @@ class CFTPWorker {
   std::string FileUrl(const Path& file) const;
   std::string ServerPath(const Path& path) const;
   CInternetException LastError(CURLcode rc) const;
+  // The box of a login that stops the run (runStop_ set): what failed and the setting to fix.
+  // tries: how often the connection was tried.
+  void ReportLoginStop(const CInternetException& e, int tries = 1);
   void CloseHandle();
   bool ConfigureTls();
   // After a handshake the certificate check stopped: asks the user, remembers a trusted
@@ -136,6 +142,7 @@ class CFTPWorker {
   CTBSession* session_;
   std::unique_ptr<CTBSession> ownSession_;
   CURL* handle_ = nullptr;
+  FtpStop runStop_ = FtpStop::None;
   CCurlTrace trace_;
   char errorBuffer_[CURL_ERROR_SIZE] = {};
   std::string entryPath_ = "/";
