@@ -159,6 +159,51 @@ TEST_F(FrameTest, CommandsFollowTheBusyStateAndCancelReachesTheOperation) {
   Status().SetBusy(false);
 }
 
+// While an operation is busy the bar shows its own Cancel beside the progress bar; the button
+// and Escape (the View menu's Stop) both cancel it, and the button greys while the cancel is
+// under way. Idle, Escape stops the page as before and the button is gone.
+TEST_F(FrameTest, CancelButtonAndEscapeStopABusyOperation) {
+  wxWindow* button = frame->DialogBar()->Button(IdCancel);
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(button->IsShown());
+  EXPECT_FALSE(frame->IsCommandEnabled(IdStop)) << "idle with no page: nothing to stop";
+  for (bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Escape" : "Cancel button");
+    bool shownWhileBusy = false, enabledWhileBusy = false, greyedWhileCanceling = false, stopped = false;
+    int ticks = 0;
+    commands.OnRun = [&](int, bool) {
+      Status().SetBusy(true);
+      shownWhileBusy = button->IsShown();
+      enabledWhileBusy = button->IsEnabled() && frame->IsCommandEnabled(IdStop);
+      if (escape) {
+        // What the Escape key sends through its menu accelerator.
+        wxCommandEvent stop(wxEVT_MENU, WxId(IdStop));
+        frame->GetEventHandler()->AddPendingEvent(stop);
+      } else {
+        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+        click.SetEventObject(button);
+        button->GetEventHandler()->AddPendingEvent(click);
+      }
+      for (ticks = 1; ticks < 500 && !stopped; ++ticks) {
+        stopped = !Status().SendProgress(500, uint32_t(ticks));
+        wxMilliSleep(2);
+      }
+      greyedWhileCanceling = button->IsShown() && !button->IsEnabled();
+      if (!escape) test::Screenshot(frame, "main-window-canceling");
+      Status().HideProgress();
+      Status().SetBusy(false);
+    };
+    frame->RunCommand(IdPostGames);
+    EXPECT_TRUE(shownWhileBusy);
+    EXPECT_TRUE(enabledWhileBusy);
+    EXPECT_TRUE(stopped);
+    EXPECT_LT(ticks, 50);
+    EXPECT_TRUE(greyedWhileCanceling);
+    EXPECT_EQ(frame->DialogBar()->StatusLine(), "Canceled");
+    EXPECT_FALSE(button->IsShown());
+  }
+}
+
 TEST_F(FrameTest, ClosingWhileAnOperationRunsStopsItThenCloses) {
   bool stopped = false;
   commands.OnRun = [&](int, bool) {

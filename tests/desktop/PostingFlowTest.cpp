@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 
 #include "Cli.h"
 #include "ClubSite.h"
@@ -139,4 +140,63 @@ TEST(PostingFlow, PostGamesWithARowUncheckedThenRepostAnsweredYesToAll) {
   EXPECT_THAT(log, HasSubstr("Press=[Yes to All]"));
   EXPECT_THAT(log, Not(HasSubstr("Press=[Yes]")));
   EXPECT_TRUE(p.frame->IsCommandEnabled(IdPostGames));
+}
+
+// A slow link: while the files go up, the bar shows the run's Cancel beside its progress; a
+// click ends the run at once, and what was live stays as it was.
+TEST(PostingFlow, CancelButtonDuringAThrottledUpload) {
+  ClubSite site({.faults = {.storRate = 20000}});
+  site.AddGames("2026-12-01", "2026-12-01");
+  Program p(site);
+  ASSERT_NE(p.frame, nullptr);
+  wxButton* cancel = p.frame->DialogBar()->Button(IdCancel);
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_FALSE(cancel->IsShown());
+
+  DialogAnswerer answers;
+  answers.ThenClick(wxID_OK);
+  bool seenUploading = false, cancelShown = false, cancelEnabled = false, gaugeRose = false;
+  int gaugeFirst = -1;
+  std::chrono::steady_clock::time_point firstSeen, clicked;
+  wxTimer watch;
+  bool inWatch = false, done = false;
+  // Each tick returns to the run, so the upload goes on between two looks at the bar.
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (inWatch || done || p.StatusLine().rfind("Uploading file:", 0) != 0) return;
+    wxGauge* gauge = p.frame->DialogBar()->Progress();
+    if (!seenUploading) {
+      seenUploading = true;
+      firstSeen = std::chrono::steady_clock::now();
+      if (gauge->IsShown()) gaugeFirst = gauge->GetValue();
+      return;
+    }
+    if (std::chrono::steady_clock::now() - firstSeen < std::chrono::milliseconds(600)) return;
+    inWatch = true;
+    gaugeRose = gaugeFirst >= 0 && gauge->IsShown() && gauge->GetValue() > gaugeFirst;
+    test::Screenshot(p.frame, "main-window-throttled-upload");
+    cancelShown = cancel->IsShown();
+    cancelEnabled = cancel->IsEnabled();
+    clicked = std::chrono::steady_clock::now();
+    test::Click(cancel);
+    done = true;
+    inWatch = false;
+  });
+  watch.Start(50);
+  p.frame->RunCommand(IdPostGames);
+  const auto ended = std::chrono::steady_clock::now();
+  watch.Stop();
+  ASSERT_TRUE(done) << p.StatusLine();
+  EXPECT_TRUE(cancelShown);
+  EXPECT_TRUE(cancelEnabled);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(ended - clicked).count();
+  std::cout << "[ MEASURE  ] run ended " << ms << " ms after Cancel was clicked\n";
+  EXPECT_LT(ms, 1000);
+  EXPECT_THAT(p.StatusLine(), HasSubstr("Post Games canceled: 0 score files posted"));
+  EXPECT_FALSE(cancel->IsShown());
+  EXPECT_TRUE(site.HistoryPages().empty());
+  EXPECT_THAT(site.ResultFiles(), Not(Contains("20261201enlma.htm")));
+  // The gauge needs the transfer's own byte counts; where they come, it must move.
+  if (gaugeFirst >= 0) {
+    EXPECT_TRUE(gaugeRose);
+  }
 }

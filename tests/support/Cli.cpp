@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -65,12 +66,39 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const CliOptions& o
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, (dir_ / "stdin").c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, (dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (options.StderrTerminal) {
+    terminal_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal_ < 0 || grantpt(terminal_) != 0 || unlockpt(terminal_) != 0)
+      throw std::runtime_error("no pseudo-terminal");
+    const std::string slave = ptsname(terminal_);
+    int fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
+    termios raw{};
+    if (fd >= 0 && tcgetattr(fd, &raw) == 0) {
+      cfmakeraw(&raw);
+      tcsetattr(fd, TCSANOW, &raw);
+    }
+    if (fd >= 0) close(fd);
+    posix_spawn_file_actions_addopen(&actions, 2, slave.c_str(), O_RDWR | O_NOCTTY, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   std::string cwd = options.WorkDir.string();
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   int rc = posix_spawn(&pid_, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
+  if (terminal_ >= 0) terminalReader_ = std::thread([this] { ReadTerminal(); });
+}
+
+void CliProcess::ReadTerminal() {
+  // Ends when the program and everything it started have closed the terminal (EIO).
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(terminal_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    std::lock_guard lock(terminalLock_);
+    terminalText_.append(buffer, size_t(n));
+  }
 }
 
 CliProcess::~CliProcess() {
@@ -78,6 +106,8 @@ CliProcess::~CliProcess() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
+  if (terminalReader_.joinable()) terminalReader_.join();
+  if (terminal_ >= 0) close(terminal_);
   std::error_code ec;
   if (!std::getenv("TX_KEEP_SERVER_DIRS")) fs::remove_all(dir_, ec);
 }
@@ -86,7 +116,13 @@ void CliProcess::Signal(int sig) const {
   if (pid_ > 0 && !waited_) kill(pid_, sig);
 }
 
-std::string CliProcess::ErrSoFar() const { return ReadAll(dir_ / "stderr"); }
+std::string CliProcess::ErrSoFar() const {
+  if (terminal_ >= 0) {
+    std::lock_guard lock(terminalLock_);
+    return terminalText_;
+  }
+  return ReadAll(dir_ / "stderr");
+}
 
 CliResult CliProcess::Wait() {
   if (waited_) return result_;
@@ -106,7 +142,8 @@ CliResult CliProcess::Wait() {
   waited_ = true;
   result_.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result_.Out = ReadAll(dir_ / "stdout");
-  result_.Err = ReadAll(dir_ / "stderr");
+  if (terminalReader_.joinable()) terminalReader_.join();
+  result_.Err = ErrSoFar();
   return result_;
 }
 

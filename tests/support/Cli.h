@@ -9,8 +9,10 @@
 #include <sys/types.h>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tx::test {
@@ -27,6 +29,9 @@ struct CliOptions {
   std::filesystem::path WorkDir{};  // current folder; empty: the test's own
   std::chrono::milliseconds Timeout{60000};
   std::vector<std::pair<std::string, std::string>> Env{};  // extra environment, on top of ours
+  // Standard error on a pseudo-terminal (raw: no line-end translation), as in a console
+  // window; what it wrote still comes back in Err.
+  bool StderrTerminal = false;
 };
 
 std::filesystem::path CliPath();
@@ -47,8 +52,14 @@ class CliProcess {
   CliResult Wait();
 
  private:
+  void ReadTerminal();
+
   std::filesystem::path dir_;
   pid_t pid_ = -1;
+  int terminal_ = -1;  // the pseudo-terminal's controlling side, when standard error is one
+  std::thread terminalReader_;
+  mutable std::mutex terminalLock_;
+  std::string terminalText_;
   std::chrono::milliseconds timeout_;
   bool waited_ = false;
   CliResult result_;

@@ -1,5 +1,6 @@
 #include "apps/cli/TermUi.h"
 
+#include <fmt/format.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -260,13 +261,29 @@ void CTermSink::OnProgress(bool show, uint32_t upper, uint32_t pos) {
     ClearProgress();
     return;
   }
-  unsigned percent = upper ? unsigned(uint64_t(pos) * 100 / upper) : 0;
-  if (percent > 100) percent = 100;
+  if (pos > upper) pos = upper;
+  const unsigned percent = upper ? unsigned(uint64_t(pos) * 100 / upper) : 0;
   std::string bar(percent / 5, '#');
   bar.resize(20, ' ');
-  std::fprintf(stderr, "\r[%s] %3u%%", bar.c_str(), percent);
+  const std::string line = fmt::format("[{}] {:3}%  {} of {}", bar, percent, ProgressBytes(pos), ProgressBytes(upper));
+  // Ticks come far faster than anyone reads: the line is redrawn when the percentage moves,
+  // and for the bytes alone at most ten times a second.
+  const auto now = std::chrono::steady_clock::now();
+  if (progressShown_ &&
+      (line == progressLine_ || (percent == progressPercent_ && now - progressDrawn_ < std::chrono::milliseconds(100))))
+    return;
+  progressLine_ = line;
+  progressPercent_ = percent;
+  progressDrawn_ = now;
+  std::fprintf(stderr, "\r%s\033[K", line.c_str());
   std::fflush(stderr);
   progressShown_ = true;
+}
+
+std::string ProgressBytes(uint64_t bytes) {
+  if (bytes < 1024) return fmt::format("{} bytes", bytes);
+  if (bytes < 1024 * 1024) return fmt::format("{} KB", bytes / 1024);
+  return fmt::format("{:.1f} MB", double(bytes) / (1024 * 1024));
 }
 
 bool CTermSink::PumpMessages() {

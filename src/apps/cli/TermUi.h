@@ -2,6 +2,7 @@
 // The terminal's side of the program: message boxes and questions on standard error and
 // standard input, the status line as lines on standard error, and Ctrl-C as the Cancel command.
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -99,9 +100,15 @@ class CTermSink : public IStatusSink {
   std::function<void()> onCancel_;
   bool progressTerminal_;
   bool progressShown_ = false;
+  std::string progressLine_;
+  unsigned progressPercent_ = 0;
+  std::chrono::steady_clock::time_point progressDrawn_;
   std::atomic<bool> cancelDelivered_ = false;
   bool canceledShown_ = false;
 };
+
+// A byte count as the progress line shows it: "812 bytes", "12 KB", "3.4 MB".
+std::string ProgressBytes(uint64_t bytes);
 
 // Message box texts use CR LF; the terminal wants LF.
 std::string ForTerminal(const std::string& text);

@@ -58,6 +58,9 @@ CTBDialogBar::CTBDialogBar(wxWindow* parent, CProfile* profile) : wxPanel(parent
   wxFont bold = status_->GetFont();
   bold.SetWeight(wxFONTWEIGHT_BOLD);
   status_->SetFont(bold);
+  // The run's own Cancel, beside its progress: shown while an operation is busy.
+  cancel_ = AddCommandButton(IdCancel, "Cancel", du(6, 42, 56, 14));
+  cancel_->Hide();
   r = du(66, 42, 420, 14);
   progress_ = new wxGauge(this, IdProgress, 100, r.GetPosition(), r.GetSize());
   progress_->Hide();

@@ -1,7 +1,7 @@
 #pragma once
 // The bar above the browser view: Back, Forward, Stop, Refresh, the read-only address box,
-// the default button "Post Games (F4)", the bold status line and the progress bar (hidden at
-// start). The address box, status line and progress bar widen with the window.
+// the default button "Post Games (F4)", the bold status line, and the Cancel button and
+// progress bar (both hidden at start). The address box, status line and progress bar widen with the window.
 #include <wx/button.h>
 #include <wx/gauge.h>
 #include <wx/panel.h>
@@ -36,7 +36,7 @@ class CTBDialogBar : public wxPanel {
   void SetPostGamesLabel(const std::string& label);
 
   wxButton* PostGamesButton() const { return postGames_; }
-  // The button of a command (Back, Forward, Stop, Refresh, Post Games); null for others.
+  // The button of a command (Back, Forward, Stop, Refresh, Post Games, Cancel); null for others.
   wxButton* Button(int commandId) const;
   wxGauge* Progress() const { return progress_; }
 
@@ -45,6 +45,7 @@ class CTBDialogBar : public wxPanel {
 
   std::map<int, wxButton*> buttons_;
   wxButton* postGames_ = nullptr;
+  wxButton* cancel_ = nullptr;
   wxTextCtrl* address_ = nullptr;
   wxStaticText* status_ = nullptr;
   wxGauge* progress_ = nullptr;

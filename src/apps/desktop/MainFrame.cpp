@@ -174,6 +174,8 @@ void CMainFrame::UpdateRecentMenu() {
 bool CMainFrame::Busy() const { return services_.Status.GetOperationState(false) != OperationState::Idle; }
 
 bool CMainFrame::IsCommandEnabled(int id) {
+  // Escape (Stop) cancels a busy operation; otherwise it stops the page.
+  if (id == IdStop && CancelOffered()) return true;
   if (IsBrowserCommand(id)) return view_->IsEnabled(BrowserCommand(id));
   if (id >= IdRecentFirst && id < IdRecentFirst + kRecentCount)
     return size_t(id - IdRecentFirst) < recentShown_.size() && commands_ && commands_->IsCommandEnabled(IdRecentFirst);
@@ -189,7 +191,13 @@ void CMainFrame::RunCommand(int id, bool shiftDown) {
   switch (id) {
     case IdBack: view_->GoBack(); return;
     case IdForward: view_->GoForward(); return;
-    case IdStop: view_->Stop(); return;
+    case IdStop:
+      if (!CancelOffered()) {
+        view_->Stop();
+        return;
+      }
+      id = IdCancel;
+      break;
     case IdRefresh: view_->Reload(shiftDown || wxGetKeyState(WXK_CONTROL)); return;
     case IdViewSource: view_->ViewSource(); return;
     case IdViewLogfile: logViewer_->View(this); return;
@@ -243,12 +251,19 @@ void CMainFrame::OnUpdateUi(wxUpdateUIEvent& e) {
 }
 
 void CMainFrame::UpdateCommands() {
-  for (int id : {IdBack, IdForward, IdStop, IdRefresh, IdPostGames})
+  for (int id : {IdBack, IdForward, IdStop, IdRefresh, IdPostGames, IdCancel})
     if (wxWindow* w = bar_->Button(id)) {
       const bool enable = IsCommandEnabled(id);
       if (w->IsEnabled() != enable) w->Enable(enable);
     }
+  // Cancel stays in view for the whole operation, greyed once a cancel is under way.
+  if (wxWindow* cancel = bar_->Button(IdCancel); cancel && cancel->IsShown() != Busy()) {
+    cancel->Show(Busy());
+    cancel->Update();
+  }
 }
+
+bool CMainFrame::CancelOffered() { return Busy() && commands_ && commands_->IsCommandEnabled(IdCancel); }
 
 void CMainFrame::OnIdle(wxIdleEvent& e) {
   UpdateCommands();

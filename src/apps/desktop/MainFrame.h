@@ -73,6 +73,8 @@ class CMainFrame : public wxFrame, public IStatusWindow {
   void EditCommand(int id);
   void NextPane(bool forward);
   bool Busy() const;
+  // A busy operation that the Cancel command would stop (not one already canceling).
+  bool CancelOffered();
 
   Services& services_;
   CWxStatusSink& sink_;
