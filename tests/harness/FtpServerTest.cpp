@@ -146,6 +146,47 @@ TEST(FtpServer, DropDuringStorClosesBothConnectionsAfterThatManyBytes) {
   EXPECT_EQ(log.back(), "DISCONNECT");
 }
 
+TEST(FtpServer, OnceFaultsFireOnlyForTheFirstMatchingCommand) {
+  FtpServer srv(
+      {.faults = {.dropOnce = {{"STOR *.htm", 1000}}, .replyOnce = {{"STOR *.pdf", "421 Try again later."}}}});
+  for (const char* name : {"/a.htm", "/b.pdf"}) {
+    CurlEasy first;
+    auto r = first.Login("club", "secret").Upload(Bytes(50000)).Perform(srv.Url(name));
+    EXPECT_NE(r.rc, CURLE_OK) << name;
+    CurlEasy second;
+    auto again = second.Login("club", "secret").Upload(Bytes(50000)).Perform(srv.Url(name));
+    EXPECT_EQ(again.rc, CURLE_OK) << name << ": " << again.error;
+    EXPECT_EQ(std::filesystem::file_size(srv.Root() / std::string(name).substr(1)), 50000u);
+  }
+}
+
+TEST(FtpServer, StalledCommandsAndGreetingGetNoReply) {
+  FtpServer srv({.faults = {.stall = {"CWD *"}}});
+  CurlEasy c;
+  auto r = c.Login("club", "secret")
+               .Set(CURLOPT_NOBODY, 1L)
+               .Set(CURLOPT_SERVER_RESPONSE_TIMEOUT, 1L)
+               .Perform(srv.Url("/sub/"));
+  EXPECT_EQ(r.rc, CURLE_OPERATION_TIMEDOUT);
+  EXPECT_THAT(srv.CommandLog(), ::testing::Contains("STALL CWD sub"));
+
+  srv.SetFaults({.stallGreeting = true});
+  CurlEasy d;
+  auto greet = d.Login("club", "secret").Set(CURLOPT_NOBODY, 1L).Set(CURLOPT_CONNECTTIMEOUT, 1L).Perform(srv.Url());
+  EXPECT_EQ(greet.rc, CURLE_OPERATION_TIMEDOUT);
+}
+
+TEST(FtpServer, SizeOffsetIsAddedToTheSizeReply) {
+  FtpServer srv({.faults = {.sizeOffset = 7}});
+  CurlEasy c;
+  ASSERT_EQ(c.Login("club", "secret").Upload(Bytes(100)).Perform(srv.Url("/f.bin")).rc, CURLE_OK);
+  CurlEasy d;
+  d.Login("club", "secret").Set(CURLOPT_NOBODY, 1L).Set(CURLOPT_FILETIME, 0L);
+  auto r = d.Perform(srv.Url("/f.bin"));
+  ASSERT_EQ(r.rc, CURLE_OK) << r.error;
+  EXPECT_EQ(r.contentLength, 107);
+}
+
 TEST(FtpServer, DelayHoldsBackEveryReply) {
   FtpServer srv({.faults = {.delayMs = 100}});
   CurlEasy c;

@@ -19,6 +19,16 @@ change them while the server runs) and from --set on the command line:
                     server would list them; the files themselves are not made
   "no_rename_over": true RNTO onto an existing file is answered with 550, as
                     servers that will not replace a file by a rename do
+  "drop_once":      {"STOR *.htm.*": 2000}  the first upload matching each pattern
+                    (as in "refuse") is cut after N bytes as drop_stor_after does;
+                    each pattern fires once in the server's life
+  "reply_once":     {"STOR *.pbn.*": "421 Try again later."}  the first command
+                    matching each pattern gets that reply instead; a 421 also
+                    closes the control connection
+  "stall":          ["STOR *", "CWD *", "QUIT"]  the command is logged as
+                    "STALL <line>" and never answered (other connections go on)
+  "stall_greeting": true  connections are accepted and get no greeting
+  "size_offset":    N    SIZE answers the file's size plus N
 """
 
 import argparse
@@ -55,14 +65,37 @@ class CommandLog:
 
 
 def refused(patterns, cmd, arg):
+    return matching(patterns, cmd, arg) is not None
+
+
+def matching(patterns, cmd, arg):
+    """The first pattern that matches the command, or None."""
     base = arg.rstrip("/").rsplit("/", 1)[-1]
     for pattern in patterns:
         want_cmd, _, want_arg = pattern.partition(" ")
         if want_cmd.upper() != cmd:
             continue
         if not want_arg or fnmatch.fnmatchcase(arg, want_arg) or fnmatch.fnmatchcase(base, want_arg):
-            return True
-    return False
+            return pattern
+    return None
+
+
+class OnceFaults:
+    """Patterns of drop_once and reply_once that have fired, for the server's life."""
+
+    _fired = set()
+    _lock = threading.Lock()
+
+    @classmethod
+    def take(cls, kind, table, cmd, arg):
+        """The value of the first pattern in table that matches and has not fired yet."""
+        with cls._lock:
+            for pattern, value in (table or {}).items():
+                if (kind, pattern) in cls._fired or matching([pattern], cmd, arg) is None:
+                    continue
+                cls._fired.add((kind, pattern))
+                return value
+        return None
 
 
 class FaultDTPHandler(DTPHandler):
@@ -131,7 +164,8 @@ class ListingFS(AbstractedFS):
 class TestFTPHandler(FTPHandler):
     dtp_handler = FaultDTPHandler
     banner = "Tabulonix test FTP server ready."
-    timeout = 60
+    # Long enough that a test of a stalled reply sees the client give up first.
+    timeout = 300
     auth_failed_timeout = 0  # tests of wrong passwords need no brake
     command_log = None
     control = None
@@ -146,7 +180,9 @@ class TestFTPHandler(FTPHandler):
 
     def handle(self):
         self.command_log.write("CONNECT")
-        self._faults()
+        if self._faults().get("stall_greeting"):
+            self.on_connect()
+            return
         FTPHandler.handle(self)
 
     def close(self):
@@ -179,6 +215,18 @@ class TestFTPHandler(FTPHandler):
         else:
             self.command_log.write(line)
         faults = self._faults()
+        if refused(faults.get("stall", []), cmd, arg):
+            self.command_log.write("STALL " + (line if cmd != "PASS" else "PASS ****"))
+            return
+        reply = OnceFaults.take("reply", faults.get("reply_once"), cmd, arg)
+        if reply is not None:
+            self.respond(reply)
+            if reply.startswith("421"):
+                self.close_when_done()
+            return
+        drop = OnceFaults.take("drop", faults.get("drop_once"), cmd, arg)
+        if drop is not None:
+            self.drop_after = drop
         if refused(faults.get("refuse", []), cmd, arg):
             self.respond("550 Refused by the test.")
             return
@@ -191,6 +239,13 @@ class TestFTPHandler(FTPHandler):
                 self.respond("550 Cannot rename over an existing file.")
                 return
         FTPHandler.pre_process_command(self, line, cmd, arg)
+
+
+    def ftp_SIZE(self, path):
+        offset = self.control.get().get("size_offset", 0)
+        if not offset or self._current_type == "a" or not self.fs.isfile(self.fs.realpath(path)):
+            return FTPHandler.ftp_SIZE(self, path)
+        self.respond("213 %d" % (self.fs.getsize(path) + offset))
 
 
 def main():

@@ -240,7 +240,15 @@ void WriteFtpControl(const fs::path& workDir, const FtpFaults& faults) {
       "{\"refuse\": " + JsonList(faults.refuse) + ", \"drop_stor_after\": " + std::to_string(faults.dropStorAfter) +
       ", \"delay_ms\": " + std::to_string(faults.delayMs) + ", \"stor_rate\": " + std::to_string(faults.storRate) +
       ", \"extra_listing\": " + JsonList(faults.extraListing) +
-      ", \"no_rename_over\": " + (faults.noRenameOver ? "true" : "false") + "}\n";
+      ", \"no_rename_over\": " + (faults.noRenameOver ? "true" : "false") + ", \"drop_once\": {";
+  for (size_t i = 0; i < faults.dropOnce.size(); ++i)
+    json += (i ? ", " : "") + Json(faults.dropOnce[i].first) + ": " + std::to_string(faults.dropOnce[i].second);
+  json += "}, \"reply_once\": {";
+  for (size_t i = 0; i < faults.replyOnce.size(); ++i)
+    json += (i ? ", " : "") + Json(faults.replyOnce[i].first) + ": " + Json(faults.replyOnce[i].second);
+  json += "}, \"stall\": " + JsonList(faults.stall) +
+          ", \"stall_greeting\": " + (faults.stallGreeting ? "true" : "false") +
+          ", \"size_offset\": " + std::to_string(faults.sizeOffset) + "}\n";
   WriteFileAtomic(workDir / "control.json", json);
 }
 

@@ -80,6 +80,14 @@ struct FtpFaults {
   // folder); nothing is made for them.
   std::vector<std::string> extraListing{};
   bool noRenameOver = false;  // RNTO onto an existing file answered with 550
+  // The first upload matching each pattern ("STOR *.htm.*") is cut after that many bytes;
+  // each pattern fires once in the server's life.
+  std::vector<std::pair<std::string, long long>> dropOnce{};
+  // The first command matching each pattern gets that reply instead ("421 ..." also closes).
+  std::vector<std::pair<std::string, std::string>> replyOnce{};
+  std::vector<std::string> stall{};  // commands logged as "STALL <line>" and never answered
+  bool stallGreeting = false;        // connections get no greeting
+  long long sizeOffset = 0;          // SIZE answers the real size plus this
 };
 
 struct FtpServerOptions {
