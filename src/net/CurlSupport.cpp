@@ -149,6 +149,46 @@ uint32_t InternetErrorFromCurl(CURLcode rc) {
   }
 }
 
+FaultKind ClassifyFtpFault(CURLcode rc, int reply) {
+  switch (rc) {
+    case CURLE_OK: return FaultKind::None;
+    case CURLE_ABORTED_BY_CALLBACK: return FaultKind::Canceled;
+    case CURLE_COULDNT_RESOLVE_HOST:  // flaky Wi-Fi loses its name server too
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+    case CURLE_FTP_CANT_GET_HOST:
+    case CURLE_FTP_PORT_FAILED: return FaultKind::Transient;
+    default: break;
+  }
+  switch (reply) {
+    case 421:                               // service not available, closing
+    case 425:                               // cannot open data connection
+    case 426:                               // connection closed, transfer aborted
+    case 450:                               // file busy
+    case 451:                               // local error in processing
+    case 452: return FaultKind::Transient;  // insufficient storage, for now
+    default: return FaultKind::Permanent;
+  }
+}
+
+int ReplyCode(std::string_view reply) {
+  if (reply.size() < 3) return 0;
+  int code = 0;
+  for (size_t i = 0; i < 3; ++i) {
+    if (reply[i] < '0' || reply[i] > '9') return 0;
+    code = code * 10 + (reply[i] - '0');
+  }
+  return code;
+}
+
 std::string CurlMessage(CURLcode rc, const char* errorBuffer) {
   if (errorBuffer && *errorBuffer) return errorBuffer;
   return curl_easy_strerror(rc);

@@ -63,6 +63,14 @@ uint32_t InternetErrorFromCurl(CURLcode rc);
 // The exception for a failed libcurl call: code as above and the reply (or libcurl's message
 // from errorBuffer, or its text for rc) for 12003.
 CInternetException InternetExceptionFromCurl(CURLcode rc, const std::string& serverReply, const char* errorBuffer);
+// Whether a failed FTP step is worth another try: a lost or stalled connection or a server
+// that says "try later" (4xx) may clear up; a refusal (5xx, a wrong password) will not.
+enum class FaultKind { None, Transient, Permanent, Canceled };
+// reply: the code of the server's last reply (0 when none came).
+FaultKind ClassifyFtpFault(CURLcode rc, int reply);
+// The code of a reply text ("421 Too many users" -> 421); 0 when it has none.
+int ReplyCode(std::string_view reply);
+
 // libcurl's message for a failure: the error buffer when it holds something, else its text.
 std::string CurlMessage(CURLcode rc, const char* errorBuffer);
 

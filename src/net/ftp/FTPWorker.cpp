@@ -1,5 +1,6 @@
 #include "net/ftp/FTPWorker.h"
 
+#include <chrono>
 #include <random>
 
 #include <fmt/format.h>
@@ -50,8 +51,17 @@ CFTPWorker::~CFTPWorker() {
 void CFTPWorker::Status(const std::string& text) { services_.Status.SendStatus(text); }
 
 void CFTPWorker::CloseHandle() {
-  if (handle_) curl_easy_cleanup(handle_);  // sends QUIT on a live connection
+  if (inPerform_) {
+    // Asked while the window was served during a call: done when the call returns.
+    closePending_ = true;
+    return;
+  }
+  if (handle_) curl_easy_cleanup(handle_);
   handle_ = nullptr;
+  // The connection lives in the multi handle: QUIT when it is sound, closed at once after a
+  // stall, a drop or a cancel.
+  if (multi_) curl_multi_cleanup(multi_);
+  multi_ = nullptr;
   curl_slist_free_all(quoteList_);
   curl_slist_free_all(prequoteList_);
   curl_slist_free_all(postquoteList_);
@@ -113,11 +123,17 @@ int CFTPWorker::Login() {
     WipeString(password);
     // A refused login or a server out of reach would fail every later file the same way: one
     // box that names the setting to fix, and the run stops.
-    runStop_ = LoginStop(rc);
+    runStop_ = gaveUp_ ? FtpStop::Unreachable : LoginStop(rc);
+    if (rc == CURLE_ABORTED_BY_CALLBACK && !services_.Status.IsNotCanceled(false)) {
+      // The user's own cancel: no box.
+      runStop_ = FtpStop::None;
+      CloseHandle();
+      return 0;
+    }
     if (runStop_ == FtpStop::None)
       ReportException(services_, e, "CFTPWorker::Login");
     else
-      ReportLoginStop(e);
+      ReportLoginStop(e, gaveUp_ ? kMaxTries : 1);
     CloseHandle();
     if (runStop_ == FtpStop::Unreachable)
       services_.Status.StatusPrintf("FTP: Connection was unsuccessful: host=%s", settings_.FtpServer);
@@ -129,6 +145,8 @@ int CFTPWorker::Login() {
   if (!endpoint_.Valid) return fail(CInternetException(err::InternetInvalidUrl));
   handle_ = session_->CreateHandle();
   if (!handle_) return fail(CInternetException(err::InternetOutOfHandles));
+  gaveUp_ = false;
+  verified_ = 0;
   trace_ = CCurlTrace(session_);
   trace_.Install(handle_);
   curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, errorBuffer_);
@@ -137,21 +155,25 @@ int CFTPWorker::Login() {
   // libcurl keeps its own copy for the life of the handle, so the connection can be reused.
   curl_easy_setopt(handle_, CURLOPT_PASSWORD, password.c_str());
   WipeString(password);
-  curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT, 30L);
-  curl_easy_setopt(handle_, CURLOPT_SERVER_RESPONSE_TIMEOUT, 60L);
-  // A stalled transfer ends instead of hanging the posting.
+  // The connect time covers the greeting and the login too. A stalled step ends, to be tried
+  // again, instead of hanging the posting.
+  curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT, kStallSeconds);
+  curl_easy_setopt(handle_, CURLOPT_SERVER_RESPONSE_TIMEOUT, kStallSeconds);
   curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_TIME, 60L);
+  curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  curl_easy_setopt(handle_, CURLOPT_ACCEPTTIMEOUT_MS, kStallSeconds * 1000L);
   curl_easy_setopt(handle_, CURLOPT_TCP_KEEPALIVE, 1L);
   if (!passive) curl_easy_setopt(handle_, CURLOPT_FTPPORT, "-");
   if (endpoint_.Secure && !ConfigureTls()) return fail(CInternetException(err::InternetSecureFailure));
 
-  ResetOperation();
-  curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L);
-  // libcurl 7.88 never frees the entries of a wildcard listing (WalkTree) on a handle whose
-  // first transfer was not a wildcard one. On a directory URL the flag changes nothing else.
-  curl_easy_setopt(handle_, CURLOPT_WILDCARDMATCH, 1L);
-  CURLcode rc = Perform();
+  CURLcode rc = Retrying("Login", [this] {
+    ResetOperation();
+    curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L);
+    // libcurl 7.88 never frees the entries of a wildcard listing (WalkTree) on a handle whose
+    // first transfer was not a wildcard one. On a directory URL the flag changes nothing else.
+    curl_easy_setopt(handle_, CURLOPT_WILDCARDMATCH, 1L);
+    return Perform();
+  });
   if (endpoint_.Secure && rc == CURLE_PEER_FAILED_VERIFICATION && tls_.Rejected()) rc = RetryWithTrust();
   if (rc != CURLE_OK && endpoint_.Secure && tls_.Rejected())
     return fail(CInternetException(err::InternetExtendedError, CertificateRefusal()));
@@ -184,10 +206,12 @@ int CFTPWorker::SetCurrentDirectory(std::string_view directory) {
     return 0;
   }
   Path target = Resolve(directory);
-  ResetOperation();
-  curl_easy_setopt(handle_, CURLOPT_URL, DirUrl(target).c_str());
-  curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L);
-  CURLcode rc = Perform();
+  CURLcode rc = Retrying("Change directory", [&] {
+    ResetOperation();
+    curl_easy_setopt(handle_, CURLOPT_URL, DirUrl(target).c_str());
+    curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L);
+    return Perform();
+  });
   if (rc != CURLE_OK) {
     CInternetException e = LastError(rc);
     SetLastInternetResponse(e.Message());
@@ -216,11 +240,14 @@ void CFTPWorker::ResetOperation() {
   curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
   curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);
   curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(-1));
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, nullptr);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 1L);
+  // Every transfer counts its bytes; uploads and downloads show them.
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CFTPWorker::OnTransferTick);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  showProgress_ = false;
+  sizeMismatch_ = false;
   curl_easy_setopt(h, CURLOPT_DIRLISTONLY, 0L);
   curl_easy_setopt(h, CURLOPT_URL, DirUrl(Path{}).c_str());
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, nullptr);
   curl_easy_setopt(h, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_NONE));
   quote_.clear();
   prequote_.clear();
@@ -239,19 +266,117 @@ CURLcode CFTPWorker::Perform() {
   curl_easy_setopt(handle_, CURLOPT_PREQUOTE, prequoteList_);
   curl_easy_setopt(handle_, CURLOPT_POSTQUOTE, postquoteList_);
   errorBuffer_[0] = 0;
+  progressNow_ = progressTotal_ = 0;
+  if (!multi_) multi_ = curl_multi_init();
+  if (!multi_) return CURLE_OUT_OF_MEMORY;
   CStatusChannel& status = services_.Status;
-  if (!status.OnUiThread()) return curl_easy_perform(handle_);
-  // The call stays synchronous for the caller, but the library blocks on a thread of its own
-  // while this one keeps serving the window (repaints, the Cancel command). A cancel does not
-  // interrupt the call: it takes effect at the caller's next status message.
+  if (!status.OnUiThread()) return RunToEnd();
+  // The call stays synchronous for the caller, but the connection is served on a thread of
+  // its own while this one keeps serving the window (repaints, the Cancel command, the
+  // progress bar). Some waits inside libcurl block: the transfer callback ends them too.
+  inPerform_ = true;
   CURLcode rc = CURLE_OK;
   CWorkerThread call([this, &rc] {
-    rc = curl_easy_perform(handle_);
+    rc = RunToEnd();
     return 0u;
   });
-  status.WaitUntil([&call] { return call.Finished(); }, 2);
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point lastProgress{};
+  status.WaitUntil(
+      [&] {
+        const Clock::time_point now = Clock::now();
+        const curl_off_t total = progressTotal_.load();
+        if (showProgress_ && total > 0 && now - lastProgress >= std::chrono::milliseconds(100)) {
+          lastProgress = now;
+          // The bar takes 32 bits; larger files are shown in coarser steps.
+          int shift = 0;
+          while ((total >> shift) > 0xFFFFFFFF) ++shift;
+          status.SendProgress(uint32_t(total >> shift), uint32_t(progressNow_.load() >> shift));
+        }
+        return call.Finished();
+      },
+      20);
   call.Join();
+  inPerform_ = false;
+  if (showProgress_ && progressTotal_.load() > 0 && rc == CURLE_OK) status.SendProgress(1, 1);
+  if (closePending_) {
+    closePending_ = false;
+    staged_.clear();
+    CloseHandle();
+    if (rc == CURLE_OK) rc = CURLE_ABORTED_BY_CALLBACK;
+  }
   return rc;
+}
+
+CURLcode CFTPWorker::RunToEnd() {
+  CStatusChannel& status = services_.Status;
+  if (curl_multi_add_handle(multi_, handle_) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+  CURLcode rc = CURLE_OK;
+  for (bool done = false; !done;) {
+    int running = 0;
+    if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+      rc = CURLE_FAILED_INIT;
+      break;
+    }
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+      if (msg->msg == CURLMSG_DONE && msg->easy_handle == handle_) {
+        rc = msg->data.result;
+        done = true;
+      }
+    }
+    if (done) break;
+    // The poll returns as soon as the connection has something: it only bounds the wait.
+    curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
+    if (!ignoreCancel_ && !status.IsNotCanceled(false)) {
+      // Taken out mid-operation, the connection is closed without waiting for the server.
+      rc = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+  }
+  curl_multi_remove_handle(multi_, handle_);
+  return rc;
+}
+
+int CFTPWorker::OnTransferTick(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
+  auto* worker = static_cast<CFTPWorker*>(self);
+  worker->progressTotal_ = ulTotal > 0 ? ulTotal : dlTotal;
+  worker->progressNow_ = ulTotal > 0 ? ulNow : dlNow;
+  // Also called about once a second while libcurl blocks for a reply (after an upload).
+  return worker->ignoreCancel_ || worker->services_.Status.IsNotCanceled(false) ? 0 : 1;
+}
+
+CURLcode CFTPWorker::Retrying(std::string_view step, const std::function<CURLcode()>& attempt) {
+  for (int tries = 1;; ++tries) {
+    CURLcode rc = attempt();
+    if (FaultKind kind = ClassifyFtpFault(rc, ReplyCode(trace_.LastReply()));
+        kind != FaultKind::Transient && !sizeMismatch_)
+      return rc;
+    if (tries == kMaxTries) {
+      gaveUp_ = !sizeMismatch_;
+      // The server cannot be reached now: further files would fail the same way.
+      if (gaveUp_) runStop_ = FtpStop::Unreachable;
+      return rc;
+    }
+    const std::string why = sizeMismatch_ ? std::string("size check failed") : LastError(rc).Message();
+    services_.Log.Printf("Retry=[%s] try %d of %d: %s\n", std::string(step), tries + 1, kMaxTries, why);
+    services_.Status.SendStatus(RetryText(rc, tries + 1));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kRetryPauseSeconds[tries - 1]);
+    CStatusChannel& status = services_.Status;
+    status.WaitUntil([&] { return std::chrono::steady_clock::now() >= until || !status.IsNotCanceled(false); });
+    if (!status.IsNotCanceled(false)) return CURLE_ABORTED_BY_CALLBACK;
+  }
+}
+
+std::string CFTPWorker::RetryText(CURLcode rc, int nextTry) const {
+  const char* what = "Connection lost";
+  if (sizeMismatch_)
+    what = "Upload size check failed";
+  else if (rc == CURLE_OPERATION_TIMEDOUT)
+    return fmt::format("No reply for {} s; retrying ({} of {})...", kStallSeconds, nextTry, kMaxTries);
+  else if (int reply = ReplyCode(trace_.LastReply()); reply / 100 == 4 && reply != 421 && reply != 426)
+    what = "Server busy";
+  return fmt::format("{}; retrying ({} of {})...", what, nextTry, kMaxTries);
 }
 
 CInternetException CFTPWorker::LastError(CURLcode rc) const {

@@ -1,8 +1,11 @@
 #pragma once
 // The program's way of writing to the club's website: one FTP connection per login over one
 // libcurl handle, so every operation of a login reuses the same control connection. Calls are
-// synchronous and made on the user-interface thread.
+// synchronous and made on the user-interface thread, which keeps serving the window while a
+// call waits; a cancel ends the call within a poll. A step that fails for a reason that may
+// clear up (a lost or stalled connection, "try later") is tried again after a pause.
 #include <curl/curl.h>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,6 +47,11 @@ class CFTPWorker {
   static constexpr std::string_view kPartSuffix = ".tabulonix-part";
   // A temporary file unchanged this long before the file just stored belongs to no live run.
   static constexpr int64_t kLeftoverAgeSeconds = 3600;
+  // No reply for this long is a stall: the step fails (and is tried again).
+  static constexpr long kStallSeconds = 30;
+  // Tries of one step, and the pause before each further try.
+  static constexpr int kMaxTries = 3;
+  static constexpr int kRetryPauseSeconds[] = {1, 3, 9};
 
   // Puts the local file (binary) under a temporary name in the remote file's folder, making
   // missing folders, then renames it over the remote file: the old file stays whole until the
@@ -75,6 +83,8 @@ class CFTPWorker {
   bool IsConnected() const { return handle_ != nullptr; }
   // Set by the last login (or a step that used up its tries) when no later file can succeed.
   FtpStop RunStop() const { return runStop_; }
+  // Uploads whose size on the server was checked against the local file, since the login.
+  int VerifiedUploads() const { return verified_; }
   const FtpSettings& Settings() const { return settings_; }
   // The remote current directory, as an absolute server path.
   std::string CurrentDirectory() const;
@@ -92,7 +102,19 @@ class CFTPWorker {
 
   // Per-operation options back to neutral; keeps the login's connection options.
   void ResetOperation();
+  // Runs the operation set up on the handle; between polls of the connection the window is
+  // served and a cancel ends the operation (CURLE_ABORTED_BY_CALLBACK).
   CURLcode Perform();
+  // Drives the handle through the multi handle to its end or a cancel (on any thread).
+  CURLcode RunToEnd();
+  // Runs attempt (which sets up and performs one try of step) until it succeeds, fails for
+  // good or has had kMaxTries tries; each further try is logged and shown.
+  CURLcode Retrying(std::string_view step, const std::function<CURLcode()>& attempt);
+  // The status text of a further try after rc.
+  std::string RetryText(CURLcode rc, int nextTry) const;
+  // The size the server gives for a just stored file of dir (SIZE, or a listing where SIZE is
+  // refused); false when it gave none.
+  bool ServerSize(const Path& dir, const std::string& name, size_t mark, uint64_t& size);
   Path Resolve(std::string_view remote) const;
   std::string DirUrl(const Path& dir) const;
   std::string FileUrl(const Path& file) const;
@@ -112,6 +134,9 @@ class CFTPWorker {
   size_t Mark() const { return trace_.Exchanges().size(); }
   int VerifyDirectory(const Path& dir);
   bool DeleteQuietly(const Path& file);
+  // Removes a temporary copy; after a cancel or when the server stopped answering, with one
+  // short try only. False when it could not be removed.
+  bool RemoveTemporary(const Path& file);
   // Stores the file under its temporary name; with rename, renames it over the target in the
   // same transfer. 1 or 0 (reported, temporary copy removed).
   int PutFile(const std::string& localPath, std::string_view remotePath, bool rename);
@@ -143,6 +168,19 @@ class CFTPWorker {
   std::unique_ptr<CTBSession> ownSession_;
   CURL* handle_ = nullptr;
   FtpStop runStop_ = FtpStop::None;
+  CURLM* multi_ = nullptr;  // holds the connection between operations
+  bool inPerform_ = false;
+  bool closePending_ = false;  // a close asked for while the window was served during a call
+  bool gaveUp_ = false;
+  std::atomic<bool> ignoreCancel_ = false;  // cleaning up after a cancel
+  bool sizeRefused_ = false;                // the server does not know SIZE: check by listing
+  int verified_ = 0;
+  // A stored file's size on the server differed from the local one (for the retry text).
+  bool sizeMismatch_ = false;
+  // Byte progress of the running transfer, shown when showProgress_.
+  bool showProgress_ = false;
+  std::atomic<curl_off_t> progressNow_ = 0, progressTotal_ = 0;
+  static int OnTransferTick(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow);
   CCurlTrace trace_;
   char errorBuffer_[CURL_ERROR_SIZE] = {};
   std::string entryPath_ = "/";

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include <fmt/format.h>
+
 #include "log/Logfile.h"
 #include "net/ftp/FTPWorker.h"
 #include "platform/FileUtil.h"
@@ -30,11 +32,6 @@ size_t AppendBytes(char* data, size_t size, size_t n, void* out) {
 // Names reach the server inside commands: a line break would start another command.
 bool SafeName(std::string_view path) {
   return path.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
-}
-
-// Aborts an upload within a tick of a cancel (read off the user-interface thread).
-int OnUploadTick(void* status, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<CStatusChannel*>(status)->IsNotCanceled(false) ? 0 : 1;
 }
 
 bool IsPartName(std::string_view name) {
@@ -125,63 +122,105 @@ int CFTPWorker::PutFile(const std::string& localPath, std::string_view remotePat
         if (IsPartName(n) && !n.ends_with(ownMark) && SafeName(n)) others.push_back(n);
   }
 
-  ResetOperation();
-  curl_easy_setopt(handle_, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR));
-  if (rename) {
-    postquote_.push_back("*RNFR " + temp);
-    postquote_.push_back("*RNTO " + name);
-  }
-  curl_easy_setopt(handle_, CURLOPT_URL, FileUrl(tempPath).c_str());
-  curl_easy_setopt(handle_, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(handle_, CURLOPT_READFUNCTION, &ReadLocal);
-  curl_easy_setopt(handle_, CURLOPT_READDATA, file);
-  curl_easy_setopt(handle_, CURLOPT_INFILESIZE_LARGE, curl_off_t(size));
-  curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, &OnUploadTick);
-  curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, &services_.Status);
-  curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 0L);
   size_t mark = Mark();
-  CURLcode rc = Perform();
-  bool readFailed = std::ferror(file) != 0;
+  bool readFailed = false;
+  uint64_t onServer = 0;
+  CURLcode rc = Retrying("Upload " + ServerPath(target), [&] {
+    ResetOperation();
+    std::rewind(file);
+    // A further try overwrites the temporary copy of the try before.
+    curl_easy_setopt(handle_, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR));
+    curl_easy_setopt(handle_, CURLOPT_URL, FileUrl(tempPath).c_str());
+    curl_easy_setopt(handle_, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(handle_, CURLOPT_READFUNCTION, &ReadLocal);
+    curl_easy_setopt(handle_, CURLOPT_READDATA, file);
+    curl_easy_setopt(handle_, CURLOPT_INFILESIZE_LARGE, curl_off_t(size));
+    showProgress_ = true;
+    // The size check rides on the upload's own round trip.
+    if (!sizeRefused_) postquote_.push_back("*SIZE " + temp);
+    mark = Mark();
+    CURLcode result = Perform();
+    readFailed = std::ferror(file) != 0;
+    if (result != CURLE_OK || readFailed) return result;
+    if (!ServerSize(dir, temp, mark, onServer) || onServer != size) {
+      services_.Log.Printf("Size check=[%s] local=[%llu] server=[%llu]\n", ServerPath(tempPath),
+                           (unsigned long long)size, (unsigned long long)onServer);
+      sizeMismatch_ = true;
+      return CURLE_PARTIAL_FILE;
+    }
+    return CURLE_OK;
+  });
   std::fclose(file);
+  services_.Status.HideProgress();
 
-  curl_off_t sent = 0;
-  curl_easy_getinfo(handle_, CURLINFO_SIZE_UPLOAD_T, &sent);
-  if (rc == CURLE_OK && uint64_t(sent) == size) {
+  if (rc == CURLE_OK) {
+    ++verified_;
+    services_.Log.Printf("Verified upload=[%s] bytes=[%llu]\n", ServerPath(target), (unsigned long long)size);
     if (!rename) {
       staged_.push_back({dir, temp, name});
       SweepLeftovers(dir, temp, others);
       return 1;
     }
-    if (Accepted(trace_.LastExchange("RNTO", mark))) {
-      SweepLeftovers(dir, name, others);
-      return 1;
-    }
     std::vector<std::pair<std::string, std::string>> pair{{temp, name}};
-    const FtpExchange* from = trace_.LastExchange("RNFR", mark);
-    // The rename over the old file was refused: the old one goes right before a second try.
-    if (from && from->Code == 350) RenameOver(dir, pair, true);
+    RenameOver(dir, pair);
     if (pair.empty()) {
       SweepLeftovers(dir, name, others);
       return 1;
     }
-    DeleteQuietly(tempPath);
+    RemoveTemporary(tempPath);
     SetLastInternetResponse(trace_.LastReply());
     ReportSystemError(services_, err::InternetExtendedError, PutFileOperation);
     return 0;
   }
 
   const bool canceled = rc == CURLE_ABORTED_BY_CALLBACK && !services_.Status.IsNotCanceled(false);
-  CInternetException e = rc == CURLE_OK ? CInternetException(err::InternetConnectionAborted) : LastError(rc);
+  const bool mismatch = sizeMismatch_;
+  CInternetException e = LastError(rc);
   uint32_t code = readFailed ? err::ReadFault : e.ErrorCode();
   // A cut-short upload never reached its real name; its temporary copy goes.
-  if (trace_.LastExchange("STOR", mark)) DeleteQuietly(tempPath);
+  if (trace_.LastExchange("STOR", mark)) RemoveTemporary(tempPath);
   if (canceled) {
     services_.Log.Printf("Upload canceled=[%s]\n", ServerPath(target));
     return 0;
   }
-  SetLastInternetResponse(e.Message());
+  if (mismatch) {
+    SetLastInternetResponse(fmt::format("The FTP server holds {} bytes of {}, but {} bytes were sent.", onServer,
+                                        ServerPath(target), size));
+    code = err::InternetExtendedError;
+  } else {
+    SetLastInternetResponse(e.Message());
+  }
   ReportSystemError(services_, code, PutFileOperation);
   return 0;
+}
+
+bool CFTPWorker::ServerSize(const Path& dir, const std::string& name, size_t mark, uint64_t& size) {
+  size = 0;
+  if (!sizeRefused_) {
+    const FtpExchange* x = trace_.LastExchange("SIZE", mark);
+    if (x && x->Code == 213) {
+      try {
+        size = std::stoull(x->Reply.substr(4));
+        return true;
+      } catch (const std::exception&) {
+        return false;
+      }
+    }
+    // Not implemented: later uploads on this connection are checked by listing at once.
+    if (x && (x->Code == 500 || x->Code == 502 || x->Code == 504)) sizeRefused_ = true;
+  }
+  std::string listing;
+  ResetOperation();
+  curl_easy_setopt(handle_, CURLOPT_URL, DirUrl(dir).c_str());
+  curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &AppendBytes);
+  curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &listing);
+  if (Perform() != CURLE_OK) return false;
+  for (const FtpFileInfo& file : ParseFtpListing(listing))
+    if (file.Name == name && !file.IsDirectory) {
+      size = file.Size;
+      return true;
+    }
+  return false;
 }
 
 void CFTPWorker::SweepLeftovers(const Path& dir, const std::string& fresh, const std::vector<std::string>& others) {
@@ -237,28 +276,37 @@ void CFTPWorker::RenameOver(const Path& dir, std::vector<std::pair<std::string, 
   for (int attempt = deleteFirst ? 1 : 0; attempt < 2; ++attempt) {
     std::vector<std::pair<std::string, std::string>>& round = attempt == 0 ? pairs : retry;
     if (round.empty()) continue;
-    ResetOperation();
-    curl_easy_setopt(handle_, CURLOPT_URL, DirUrl(dir).c_str());
-    curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L);
-    for (const auto& [temp, name] : round) {
-      // The second round is for servers that refuse to rename over an existing file: the old
-      // one goes right before the rename, one round trip earlier.
-      if (attempt == 1) prequote_.push_back("*DELE " + name);
-      prequote_.push_back("*RNFR " + temp);
-      prequote_.push_back("*RNTO " + name);
-    }
-    size_t mark = Mark();
-    CURLcode rc = Perform();
-    // Each RNFR and RNTO answer, in the order sent.
-    std::vector<const FtpExchange*> from, to;
-    const auto& all = trace_.Exchanges();
-    for (size_t i = mark; i < all.size(); ++i) {
-      if (all[i].Command.rfind("RNFR ", 0) == 0) from.push_back(&all[i]);
-      if (all[i].Command.rfind("RNTO ", 0) == 0) to.push_back(&all[i]);
-    }
+    // Each pair's RNFR and RNTO answers; a further try after a lost connection sends only the
+    // pairs not yet renamed.
+    std::vector<FtpExchange> from(round.size()), to(round.size());
+    CURLcode rc = Retrying("Rename", [&] {
+      ResetOperation();
+      curl_easy_setopt(handle_, CURLOPT_URL, DirUrl(dir).c_str());
+      curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L);
+      std::vector<size_t> sent;
+      for (size_t i = 0; i < round.size(); ++i) {
+        if (Accepted(&to[i])) continue;
+        const auto& [temp, name] = round[i];
+        // The second round is for servers that refuse to rename over an existing file: the old
+        // one goes right before the rename, one round trip earlier.
+        if (attempt == 1) prequote_.push_back("*DELE " + name);
+        prequote_.push_back("*RNFR " + temp);
+        prequote_.push_back("*RNTO " + name);
+        sent.push_back(i);
+      }
+      size_t mark = Mark();
+      CURLcode result = Perform();
+      const auto& all = trace_.Exchanges();
+      size_t f = 0, t = 0;
+      for (size_t k = mark; k < all.size(); ++k) {
+        if (all[k].Command.rfind("RNFR ", 0) == 0 && f < sent.size()) from[sent[f++]] = all[k];
+        if (all[k].Command.rfind("RNTO ", 0) == 0 && t < sent.size()) to[sent[t++]] = all[k];
+      }
+      return result;
+    });
     for (size_t i = 0; i < round.size(); ++i) {
-      if (rc == CURLE_OK && i < to.size() && Accepted(to[i])) continue;
-      const bool begun = rc == CURLE_OK && i < from.size() && from[i]->Code == 350;
+      if (Accepted(&to[i])) continue;
+      const bool begun = rc == CURLE_OK && from[i].Code == 350;
       if (attempt == 0 && begun)
         retry.push_back(round[i]);
       else
@@ -312,7 +360,8 @@ void CFTPWorker::DiscardStaged() {
   for (const Staged& s : staged) {
     Path p = s.Dir;
     p.Parts.push_back(s.Temp);
-    DeleteQuietly(p);
+    // A server that does not answer the first removal is not asked again now.
+    if (!RemoveTemporary(p)) break;
   }
 }
 
@@ -351,6 +400,21 @@ int CFTPWorker::RemoveFolder(std::string_view remotePath) {
   uint32_t status = rc != CURLE_OK ? LastError(rc).ErrorCode() : Accepted(x) ? 0 : err::InternetExtendedError;
   services_.Log.Printf("Remove=[%s] status=[0x%08X]\n", shown, status);
   return status == 0;
+}
+
+bool CFTPWorker::RemoveTemporary(const Path& file) {
+  const bool quick = gaveUp_ || !services_.Status.IsNotCanceled(false);
+  if (!quick) return DeleteQuietly(file);
+  // After a cancel or a server that stopped answering: one short try, so that the run ends
+  // at once; what stays is removed by a later upload into the folder.
+  ignoreCancel_ = true;
+  curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, 2000L);
+  curl_easy_setopt(handle_, CURLOPT_SERVER_RESPONSE_TIMEOUT, 2L);
+  const bool removed = DeleteQuietly(file);
+  curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT, kStallSeconds);
+  curl_easy_setopt(handle_, CURLOPT_SERVER_RESPONSE_TIMEOUT, kStallSeconds);
+  ignoreCancel_ = false;
+  return removed;
 }
 
 bool CFTPWorker::DeleteQuietly(const Path& file) {
@@ -404,12 +468,17 @@ void CFTPWorker::DownloadFile(std::string_view remotePath, bool ascii, std::stri
   if (!handle_) throw CInternetException(err::InternetIncorrectHandleState);
   Path target = Resolve(remotePath);
   if (target.Parts.empty() || !SafeName(remotePath)) throw CInternetException(err::InvalidName);
-  ResetOperation();
-  curl_easy_setopt(handle_, CURLOPT_URL, FileUrl(target).c_str());
-  curl_easy_setopt(handle_, CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
-  curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &AppendBytes);
-  curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &bytes);
-  CURLcode rc = Perform();
+  CURLcode rc = Retrying("Download " + ServerPath(target), [&] {
+    bytes.clear();
+    ResetOperation();
+    curl_easy_setopt(handle_, CURLOPT_URL, FileUrl(target).c_str());
+    curl_easy_setopt(handle_, CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
+    curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &AppendBytes);
+    curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &bytes);
+    showProgress_ = true;
+    return Perform();
+  });
+  services_.Status.HideProgress();
   if (rc != CURLE_OK) {
     bytes.clear();
     throw LastError(rc);

@@ -20,12 +20,15 @@ int CFTPWorker::WalkTree(const WalkCallback& callback) {
     return 0;
   }
   auto list = [&](const std::string& dir, std::string& listing) {
-    ResetOperation();
-    // The folder's URL ends in "/": libcurl changes into it and sends LIST.
-    curl_easy_setopt(handle_, CURLOPT_URL, DirUrl(Resolve(dir)).c_str());
-    curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &AppendListing);
-    curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &listing);
-    CURLcode rc = Perform();
+    CURLcode rc = Retrying("List " + dir, [&] {
+      listing.clear();
+      ResetOperation();
+      // The folder's URL ends in "/": libcurl changes into it and sends LIST.
+      curl_easy_setopt(handle_, CURLOPT_URL, DirUrl(Resolve(dir)).c_str());
+      curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &AppendListing);
+      curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &listing);
+      return Perform();
+    });
     if (rc != CURLE_OK) {
       CInternetException e = LastError(rc);
       SetLastInternetResponse(e.Message());
