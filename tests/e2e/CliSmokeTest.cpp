@@ -1,6 +1,7 @@
 // The terminal front end end to end: usage errors and the setup commands.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <filesystem>
 
 #include "Cli.h"
 #include "TestEnv.h"
@@ -18,6 +19,42 @@ TEST(Cli, UsageErrorsExitWith64) {
                                         {"--post-anyway=maybe", "post"}}) {
     CliResult r = RunCli(args);
     EXPECT_EQ(r.Status, 64) << ::testing::PrintToString(args) << r.Err;
+  }
+}
+
+// Help after a command shows that command's help and runs nothing: no document is made or
+// read (a missing one would be an error on stderr), whatever else the line holds.
+TEST(Cli, HelpAfterEveryCommandRunsNothing) {
+  TestEnv env;
+  const std::string setup = (env.Root() / "absent.tsu").string();
+  const std::vector<std::vector<std::string>> lines = {
+      {"post", "--help"},
+      {"post", "round1.tsf", "-h"},
+      {"repost", "--help"},
+      {"digest", "--help"},
+      {"setup", "--help"},
+      {"setup", "show", "--help"},
+      {"setup", "set", "FtpUser=club", "--help"},
+      {"setup", "password", "--help"},
+      {"index-website", "--help"},
+      {"create-index", "--help"},
+      {"publish-index", "--help"},
+      {"history", "--help"},
+      {"history", "add", "--all", "--help"},
+      {"history", "remove", "1", "--help"},
+      {"erase-history", "--yes", "--help"},
+      {"logfile", "--help"},
+      {"help", "--help"},
+  };
+  for (const std::vector<std::string>& line : lines) {
+    std::vector<std::string> args = {"--setup", setup};
+    args.insert(args.end(), line.begin(), line.end());
+    CliResult r = RunCli(args, {.Stdin = "s3cret\n"});
+    const std::string what = ::testing::PrintToString(line);
+    EXPECT_EQ(r.Status, 0) << what << r.Err;
+    EXPECT_EQ(r.Err, "") << what;
+    EXPECT_THAT(r.Out, testing::StartsWith("usage: tabulonix-cli [OPTIONS] " + line.front())) << what;
+    EXPECT_FALSE(std::filesystem::exists(setup)) << what;
   }
 }
 

@@ -53,11 +53,92 @@ const char* kUsage =
     "                       trust an ftps:// server's certificate that does not verify (only\n"
     "                       the one with this SHA-256 fingerprint when given) and remember it;\n"
     "                       without it the question is asked, or answered No\n"
-    "  --help               show this help\n"
+    "  --help               show this help (COMMAND --help shows that command's help)\n"
     "  --version            show the program's version\n"
     "\n"
     "Exit status: 0 done, 1 something failed, 2 canceled (Ctrl-C), 64 usage error,\n"
     "129 ended by a hang-up, 143 ended by a termination request.\n";
+
+// Each command's own help, shown by `COMMAND --help` (or -h) anywhere after the command.
+struct CommandHelp {
+  const char* Command;
+  const char* Text;
+};
+
+const CommandHelp kCommandHelp[] = {
+    {"post",
+     "usage: tabulonix-cli [OPTIONS] post [FILE...]\n"
+     "\n"
+     "Post Games: convert and upload the new score files of the score file directory (those\n"
+     "modified after the cut-off and not yet in the upload history), then update the results\n"
+     "index. With FILEs, post exactly those score files.\n"
+     "\n"
+     "Options that apply: --setup, --post-anyway, --replace-pages, --trust-certificate,\n"
+     "--interactive (see tabulonix-cli --help).\n"},
+    {"repost",
+     "usage: tabulonix-cli [OPTIONS] repost\n"
+     "\n"
+     "List every score file newer than the cut-off, posted or not, to choose which to post again.\n"},
+    {"digest",
+     "usage: tabulonix-cli [OPTIONS] digest FILE...\n"
+     "\n"
+     "Print each file's content digest and what the upload history holds for it.\n"
+     "Nothing is uploaded or changed.\n"},
+    {"setup",
+     "usage: tabulonix-cli [OPTIONS] setup show\n"
+     "       tabulonix-cli [OPTIONS] setup set NAME=VALUE...\n"
+     "       tabulonix-cli [OPTIONS] setup password\n"
+     "\n"
+     "show      print every setup field and flag (the password only as set or not set)\n"
+     "set       change setup fields and flags; NAME is a field as 'setup show' lists it,\n"
+     "          times as \"YYYY-MM-DD HH:MM:SS\"; the setup document is made if it does not exist\n"
+     "password  read a new FTP password from standard input (no echo on a terminal) and keep it\n"
+     "\n"
+     "--setup FILE.tsu names the setup document; without it, the last one used.\n"},
+    {"index-website",
+     "usage: tabulonix-cli [OPTIONS] index-website\n"
+     "\n"
+     "Rebuild the index data from the result pages on the website (not in BridgeWebs mode).\n"},
+    {"create-index",
+     "usage: tabulonix-cli [OPTIONS] create-index\n"
+     "\n"
+     "Make the index pages in the staging directory and print where the first one is.\n"
+     "Nothing is uploaded (not in BridgeWebs mode).\n"},
+    {"publish-index",
+     "usage: tabulonix-cli [OPTIONS] publish-index\n"
+     "\n"
+     "Make the index pages and upload every one of them (not in BridgeWebs mode).\n"},
+    {"history",
+     "usage: tabulonix-cli [OPTIONS] history [--sort COLUMN]... [--reverse] [--csv]\n"
+     "       tabulonix-cli [OPTIONS] history add [FILE...] [--all]\n"
+     "       tabulonix-cli [OPTIONS] history remove [--sort COLUMN]... [--reverse] ROW...\n"
+     "\n"
+     "history         list the upload history; COLUMN is a heading such as Size, or its\n"
+     "                number; a second --sort is a second click on a heading; --csv prints\n"
+     "                comma-separated values\n"
+     "history add     declare new score files posted by hand (unnamed files are chosen in the\n"
+     "                list, or all of them with --all)\n"
+     "history remove  remove records, numbered as the last 'history' listed them (or in the\n"
+     "                order the --sort and --reverse options given here make)\n"},
+    {"erase-history",
+     "usage: tabulonix-cli [OPTIONS] erase-history [--yes]\n"
+     "\n"
+     "Empty the upload history. It asks first; --yes answers for a run where no one can be asked.\n"},
+    {"logfile",
+     "usage: tabulonix-cli [OPTIONS] logfile\n"
+     "\n"
+     "Print the logfile.\n"},
+    {"help",
+     "usage: tabulonix-cli [OPTIONS] help\n"
+     "\n"
+     "Show the commands and options (as tabulonix-cli --help does).\n"},
+};
+
+const char* FindCommandHelp(const std::string& command) {
+  for (const CommandHelp& h : kCommandHelp)
+    if (command == h.Command) return h.Text;
+  return nullptr;
+}
 
 bool TakeValue(const std::string& arg, const char* name, std::string& value) {
   const size_t n = std::strlen(name);
@@ -121,6 +202,14 @@ int main(int argc, char** argv) {
   if (i >= args.size()) return UsageError("no command given");
   const std::string command = args[i];
   const Args rest(args.begin() + long(i) + 1, args.end());
+  // A request for help never runs the command.
+  if (const char* help = FindCommandHelp(command)) {
+    for (const std::string& a : rest)
+      if (a == "--help" || a == "-h") {
+        std::fputs(help, stdout);
+        return ExitOk;
+      }
+  }
   try {
     if (command == "help") {
       std::fputs(kUsage, stdout);
