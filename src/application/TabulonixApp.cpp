@@ -131,6 +131,61 @@ OperationResult CTabulonixApp::RunPostGames(PostMode mode) {
   return result;
 }
 
+namespace {
+
+// An empty folder of the program's own below the user's application data; empty after the
+// failure has been shown.
+fs::path FreshProgramFolder(Services& services, const char* name) {
+  uint32_t error = 0;
+  fs::path base = GetUserAppDataFolder(true, &error);
+  std::error_code ec;
+  if (!base.empty()) {
+    const fs::path folder = base / CompanyFolderName / ProgramFolderName / name;
+    fs::remove_all(folder, ec);
+    if (!ec) fs::create_directories(folder, ec);
+    if (!ec) return folder;
+    ShowMessage(services, fmt::sprintf("Cannot prepare the preview folder %s: %s", folder.string(), ec.message()),
+                MbIcon::Error);
+    return {};
+  }
+  ShowMessage(services, fmt::sprintf("Cannot find the application data folder: %s", GetErrorText(error)),
+              MbIcon::Error);
+  return {};
+}
+
+}  // namespace
+
+OperationResult CTabulonixApp::PreviewPostGames(PostMode mode, CPreviewReport& report) {
+  report = CPreviewReport{};
+  posting_ = CPostingState{};
+  posting_.Confirmed = -1;
+  const fs::path folder = FreshProgramFolder(services_, "Preview");
+  if (folder.empty()) return OperationResult::ResultFailed;
+  const fs::path staging = FreshProgramFolder(services_, "PreviewStaging");
+  if (staging.empty()) return OperationResult::ResultFailed;
+  report.Folder = folder.string();
+
+  // The run changes what it works on as a posting would; these copies are dropped after it.
+  AppData data;
+  data.Setup = data_.Setup;
+  data.SetupState = data_.SetupState;
+  data.History = data_.History;
+  CIndexState index = index_;
+  CPostingState state;
+  state.Preview = true;
+  state.Confirmed = -1;
+  CAppWiring wiring(services_, data, state, index, temp_, frontEnd_, &report, staging.string());
+  CPostContext ctx{services_, data.Setup, data.History, index, state, wiring.PostHooks()};
+  services_.Log.Write("Preview of a posting: nothing is uploaded, removed or recorded\n");
+  const OperationResult result = PostGames(ctx, mode);
+  if (state.CanceledSummary.empty() && services_.Status.GetOperationState(false) != OperationState::Canceling)
+    ReportPostGamesResult(services_, result, state.TemplateFailed);
+  for (const std::string& line : report.Lines()) services_.Log.Printf("%s\n", line);
+  state.PostedScoreFiles.clear();
+  posting_ = state;
+  return result;
+}
+
 OperationResult CTabulonixApp::OnPostGames(bool shiftDown) {
   return RunPostGames(shiftDown ? PostMode::Repost : PostMode::PostNew);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "application/Preview.h"
 #include "application/Wiring.h"
 #include "dialogs/HistoryModel.h"
 #include "documents/AppData.h"
@@ -75,6 +76,11 @@ class CTabulonixApp {
   OperationResult OnPost();
   OperationResult OnRepost();
   OperationResult RunPostGames(PostMode mode);
+  // The same run as a preview: on copies of the setup, history and index state, with roles
+  // that record into report what would be uploaded, replaced and removed and which questions
+  // were put, and keep the merged pages in report.Folder. It reads the server but never writes
+  // to it, the history, the index data or the setup. LastRun() gives its counts.
+  OperationResult PreviewPostGames(PostMode mode, CPreviewReport& report);
   // The Cancel command: false when nothing was running.
   bool OnCancel();
   bool CreateIndex();

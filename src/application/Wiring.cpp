@@ -1,11 +1,19 @@
 #include "application/Wiring.h"
 
 #include <chrono>
+#include <filesystem>
+#include <set>
+#include <system_error>
 
+#include <fmt/format.h>
+
+#include "application/Preview.h"
 #include "dialogs/ConfirmModel.h"
+#include "log/Logfile.h"
 #include "net/FormPost.h"
 #include "net/UrlFetch.h"
 #include "net/ftp/FTPWorker.h"
+#include "net/ftp/FtpListing.h"
 #include "net/ftp/FtpSettings.h"
 #include "platform/Errors.h"
 #include "posting/Discovery.h"
@@ -230,6 +238,246 @@ class CFrontEndRole : public IFrontEnd {
   CFrontEnd frontEnd_;
 };
 
+// ---- preview: the run's own code decides what would happen; these roles record it.
+
+// "/" separated, without empty or "." parts; a leading "/" kept.
+std::string RemotePath(const std::string& base, const std::string& name) {
+  std::string path = name;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  if (!path.empty() && path.front() == '/') return path;
+  if (base.empty()) return path;
+  return base + "/" + path;
+}
+
+// Logs in and lists the server once, to know which files exist; every write is recorded and
+// the file kept under its remote path in the preview folder instead.
+class CPreviewUploader : public IFtpUploader {
+ public:
+  CPreviewUploader(Services& services, const CSetup& setup, CPreviewReport& report)
+      : services_(services), worker_(services, FtpSettingsFromSetup(setup)), report_(report) {}
+  bool Login() override {
+    cwd_.clear();
+    if (!worker_.Login()) return false;
+    loginDirectory_ = worker_.CurrentDirectory();
+    if (!listed_) ListServer();
+    return true;
+  }
+  bool SetCurrentDirectory(const std::string& directory) override {
+    if (!worker_.SetCurrentDirectory(directory)) return false;
+    cwd_ = RemotePath(cwd_, directory);
+    while (!cwd_.empty() && cwd_.back() == '/') cwd_.pop_back();
+    return true;
+  }
+  bool StageFile(const std::string& localPath, const std::string& remoteName) override {
+    Record(localPath, remoteName, false);
+    return true;
+  }
+  // Only the index pages go up unstaged.
+  bool UploadFile(const std::string& localPath, const std::string& remoteName) override {
+    Record(localPath, remoteName, true);
+    return true;
+  }
+  bool CommitStaged() override { return true; }
+  bool RemoveFile(const std::string& remoteName) override {
+    const std::string path = RemotePath(cwd_, remoteName);
+    report_.Removals.push_back({path, false, Known(files_, path)});
+    services_.Log.Printf("Preview: would remove=[%s]\n", PrintableName(path));
+    return true;
+  }
+  bool RemoveFolder(const std::string& remoteName) override {
+    const std::string path = RemotePath(cwd_, remoteName);
+    // A folder that is not there is no removal, as for the real one.
+    if (Known(folders_, path) == CPreviewReport::OnServer::No) return true;
+    report_.Removals.push_back({path, true, Known(folders_, path)});
+    services_.Log.Printf("Preview: would remove folder=[%s]\n", PrintableName(path));
+    return true;
+  }
+  void Disconnect() override { worker_.Disconnect(); }
+  bool IsConnected() const override { return worker_.IsConnected(); }
+  bool ReturnToLoginDirectory() override {
+    if (!worker_.IsConnected()) return true;
+    cwd_.clear();
+    return loginDirectory_.empty() || worker_.SetCurrentDirectory(loginDirectory_) != 0;
+  }
+  FtpStop RunStop() const override { return worker_.RunStop(); }
+
+ private:
+  void ListServer() {
+    listed_ = true;
+    report_.ServerRead = worker_.WalkTree([this](CFTPWorker&, const FtpFileInfo& file, const std::string& folder) {
+      const std::string path = folder.empty() ? file.Name : folder + "/" + file.Name;
+      (file.IsDirectory ? folders_ : files_).insert(path);
+      return true;
+    }) != 0;
+  }
+  CPreviewReport::OnServer Known(const std::set<std::string>& names, const std::string& path) const {
+    if (!report_.ServerRead) return CPreviewReport::OnServer::Unknown;
+    return names.count(path) ? CPreviewReport::OnServer::Yes : CPreviewReport::OnServer::No;
+  }
+  void Record(const std::string& localPath, const std::string& remoteName, bool indexPage) {
+    namespace fs = std::filesystem;
+    CPreviewReport::Upload upload;
+    upload.Local = localPath;
+    upload.Remote = RemotePath(cwd_, remoteName);
+    upload.Replaces = Known(files_, upload.Remote);
+    upload.IndexPage = indexPage;
+    // The copy goes only where the remote path stays inside the preview folder.
+    if (!report_.Folder.empty() && IsPlainRelativePath(upload.Remote)) {
+      const fs::path copy = fs::path(report_.Folder) / fs::path(upload.Remote);
+      std::error_code ec;
+      fs::create_directories(copy.parent_path(), ec);
+      if (!ec) fs::copy_file(localPath, copy, fs::copy_options::overwrite_existing, ec);
+      if (!ec)
+        upload.Copy = copy.string();
+      else
+        services_.Log.Printf("Preview: no copy of [%s]: %s\n", localPath, ec.message());
+    }
+    services_.Log.Printf("Preview: would upload=[%s]->[%s]\n", localPath, PrintableName(upload.Remote));
+    // A file staged twice (a repeated name) goes up once, the last copy.
+    for (CPreviewReport::Upload& u : report_.Uploads)
+      if (u.Remote == upload.Remote) {
+        u = upload;
+        return;
+      }
+    report_.Uploads.push_back(std::move(upload));
+  }
+
+  Services& services_;
+  CFTPWorker worker_;
+  CPreviewReport& report_;
+  std::string loginDirectory_;
+  std::string cwd_;  // relative to the login's folder
+  bool listed_ = false;
+  std::set<std::string> files_, folders_;
+};
+
+class CPreviewSite : public ISiteTransfer {
+ public:
+  CPreviewSite(std::unique_ptr<ISiteTransfer> real, Services& services, const CSetup& setup, CPreviewReport& report)
+      : real_(std::move(real)), services_(services), setup_(setup), report_(report) {}
+  bool Fetch(const std::string& url, std::string& data) override { return real_->Fetch(url, data); }
+  bool FetchQuietly(const std::string& url, std::string& data, std::string& error) override {
+    return real_->FetchQuietly(url, data, error);
+  }
+  std::unique_ptr<IFtpUploader> MakeUploader() override {
+    return std::make_unique<CPreviewUploader>(services_, setup_, report_);
+  }
+  std::unique_ptr<IIndexSite> MakeIndexSite() override { return real_->MakeIndexSite(); }
+  // The form would carry the files named in it; nothing is sent.
+  CFormPostOutcome PostForm(const std::string& url, const std::vector<CFormField>& form, const std::string&) override {
+    std::string lastName;
+    for (const CFormField& field : form) {
+      if (field.IsFileData) {
+        CPreviewReport::Upload upload;
+        upload.Local = lastName;
+        upload.Remote = url;
+        report_.Uploads.push_back(upload);
+      } else if (field.Name.size() > 4 && field.Name.ends_with("name")) {
+        lastName = field.Value;
+      }
+    }
+    return {};
+  }
+
+ private:
+  std::unique_ptr<ISiteTransfer> real_;
+  Services& services_;
+  const CSetup& setup_;
+  CPreviewReport& report_;
+};
+
+// Nothing is saved; the staging folder is the preview's own, so index pages the run makes
+// never replace those of the real staging folder.
+class CPreviewPersistence : public IPersistence {
+ public:
+  CPreviewPersistence(Services& services, CTempPaths& temp, std::string staging)
+      : services_(services), temp_(temp), staging_(std::move(staging)) {}
+  bool SaveData() override { return true; }
+  std::string GetStagingDirectory() override { return staging_; }
+  uint32_t GetTempFile(const std::string& prefix, const std::string& extension, std::string& path) override {
+    std::filesystem::path made;
+    if (!tx::GetTempFile(services_, temp_, {}, prefix, extension, made)) return err::CannotMake;
+    path = made.string();
+    return 0;
+  }
+
+ private:
+  Services& services_;
+  CTempPaths& temp_;
+  std::string staging_;
+};
+
+// The questions are put as in a posting; each is listed with its answer.
+class CRecordingQuestions : public IPostingQuestions {
+ public:
+  CRecordingQuestions(std::unique_ptr<IPostingQuestions> real, CPreviewReport& report)
+      : real_(std::move(real)), report_(report) {}
+  bool ConfirmPosting(CSFPtrArray& list) override {
+    const bool ok = real_->ConfirmPosting(list);
+    int selected = 0;
+    for (const auto& r : list) selected += r && r->IsSelected() ? 1 : 0;
+    report_.Questions.push_back(
+        ok ? fmt::format("Confirm Posting: {} of {} score files selected", selected, list.size())
+           : fmt::format("Confirm Posting: {} score files offered; canceled", list.size()));
+    return ok;
+  }
+  PostAnyway AskPostAnyway(CScoreFile& record, const std::string& message) override {
+    const PostAnyway answer = real_->AskPostAnyway(record, message);
+    report_.Questions.push_back(fmt::format("Post anyway? {}{}: {}", record.GetFileName(), Reason(message),
+                                            answer == PostAnyway::Post   ? "post"
+                                            : answer == PostAnyway::Skip ? "skip"
+                                                                         : "cancel"));
+    return answer;
+  }
+  ReplacePage AskReplacePage(CScoreFile& record, const std::string& message) override {
+    const ReplacePage answer = real_->AskReplacePage(record, message);
+    report_.Questions.push_back(fmt::format("Replace page? {}{}: {}", record.GetFileName(), Reason(message),
+                                            answer == ReplacePage::Replace ? "replace"
+                                            : answer == ReplacePage::Skip  ? "skip"
+                                                                           : "cancel"));
+    return answer;
+  }
+  IdentifyResult Identify(CScoreFile& record, std::string* pageName) override {
+    const IdentifyResult result = real_->Identify(record, pageName);
+    report_.Questions.push_back(fmt::format("Identify {}: {}", record.GetFileName(),
+                                            result == IdentifyResult::Identified
+                                                ? (pageName && !pageName->empty() ? "page " + *pageName : "identified")
+                                            : result == IdentifyResult::Canceled ? "canceled"
+                                                                                 : "not identified"));
+    return result;
+  }
+  bool AskWirelessDatabase(uint32_t code, const std::string& text, std::string& path) override {
+    const bool again = real_->AskWirelessDatabase(code, text, path);
+    report_.Questions.push_back(fmt::format("{}: {}", text, again ? "try again with " + path : "go on without it"));
+    return again;
+  }
+  bool GetFtpPassword(std::string& password) override { return real_->GetFtpPassword(password); }
+
+ private:
+  static std::string Reason(const std::string& message) {
+    if (message.empty()) return {};
+    std::string one = message;
+    for (char& c : one)
+      if (c == '\r' || c == '\n') c = ' ';
+    return " (" + one + ")";
+  }
+  std::unique_ptr<IPostingQuestions> real_;
+  CPreviewReport& report_;
+};
+
+// The browser view stays as it is: the live pages would show what is there now.
+class CPreviewFrontEnd : public IFrontEnd {
+ public:
+  explicit CPreviewFrontEnd(CFrontEnd frontEnd) : frontEnd_(std::move(frontEnd)) {}
+  void Beep() override {
+    if (frontEnd_.Beep) frontEnd_.Beep();
+  }
+
+ private:
+  CFrontEnd frontEnd_;
+};
+
 }  // namespace
 
 CFormPostOutcome PostFormToService(Services& services, CTempPaths& temp, const std::string& url,
@@ -269,13 +517,21 @@ CFormPostOutcome PostFormToService(Services& services, CTempPaths& temp, const s
 }
 
 CAppWiring::CAppWiring(Services& services, AppData& data, CPostingState& posting, CIndexState& index, CTempPaths& temp,
-                       CFrontEnd frontEnd)
+                       CFrontEnd frontEnd, CPreviewReport* preview, const std::string& previewStaging)
     : discovery_(std::make_unique<CDiscovery>(services, data)),
-      site_(std::make_unique<CSiteTransfer>(services, data.Setup, temp)),
-      converter_(std::make_unique<CConverter>(services, data.Setup, temp)),
-      store_(std::make_unique<CPersistence>(services, data, temp)),
-      frontEnd_(std::make_unique<CFrontEndRole>(std::move(frontEnd))) {
+      converter_(std::make_unique<CConverter>(services, data.Setup, temp)) {
+  std::unique_ptr<ISiteTransfer> site = std::make_unique<CSiteTransfer>(services, data.Setup, temp);
+  if (preview) {
+    site_ = std::make_unique<CPreviewSite>(std::move(site), services, data.Setup, *preview);
+    store_ = std::make_unique<CPreviewPersistence>(services, temp, previewStaging);
+    frontEnd_ = std::make_unique<CPreviewFrontEnd>(std::move(frontEnd));
+  } else {
+    site_ = std::move(site);
+    store_ = std::make_unique<CPersistence>(services, data, temp);
+    frontEnd_ = std::make_unique<CFrontEndRole>(std::move(frontEnd));
+  }
   questions_ = std::make_unique<CQuestions>(services, data.Setup, posting, *store_);
+  if (preview) questions_ = std::make_unique<CRecordingQuestions>(std::move(questions_), *preview);
   index_ = std::make_unique<CIndexOperations>(services, data.Setup, index, IndexHooks(), MakeIndexPageReader(services));
 }
 

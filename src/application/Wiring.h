@@ -14,6 +14,7 @@
 namespace tx {
 
 class CIndexOperations;
+struct CPreviewReport;
 class CTempPaths;
 
 // What only a front end can do.
@@ -25,8 +26,10 @@ struct CFrontEnd {
 
 class CAppWiring {
  public:
+  // With preview: roles that record what the run would write into it instead of writing;
+  // index pages are made in previewStaging.
   CAppWiring(Services& services, AppData& data, CPostingState& posting, CIndexState& index, CTempPaths& temp,
-             CFrontEnd frontEnd);
+             CFrontEnd frontEnd, CPreviewReport* preview = nullptr, const std::string& previewStaging = {});
   ~CAppWiring();
 
   CRoles Roles();

@@ -86,6 +86,9 @@ struct CPostingState {
   // False when the history could not be saved after the run: the uploads are then not on
   // record, and a front end that exits must say so rather than report success.
   bool HistorySaved = true;
+  // Set by the caller for a preview: the roles record instead of writing, and the run's
+  // summary and logfile lines say that nothing went up.
+  bool Preview = false;
   // The closing words of a run that a cancel ended: which files were posted and which not.
   std::string CanceledSummary;
 };

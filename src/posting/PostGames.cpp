@@ -28,6 +28,8 @@ class CNoUploader : public IFtpUploader {
   void Disconnect() override {}
 };
 
+constexpr const char* PreviewPrefix = "Preview, nothing posted: ";
+
 const char* MissingSetup(const CSetup& setup) {
   if (!setup.IsBridgeWebs()) {
     if (setup.WebsiteUrl.empty()) return "Setup required: Website URL";
@@ -241,6 +243,7 @@ OperationResult PostGames(CPostContext& ctx, PostMode mode) {
   if (canceled) {
     // The user asked to stop: no index work, and the summary says what is and is not posted.
     std::string summary = PostGamesCanceledSummary(posted, notPosted, website);
+    if (state.Preview) summary = PreviewPrefix + summary;
     svc.Status.SendClosingStatus(summary);
     svc.Log.Printf("%s\n", summary);
     state.CanceledSummary = summary;
@@ -272,6 +275,7 @@ OperationResult PostGames(CPostContext& ctx, PostMode mode) {
   state.IndexStatus = indexStatus;
   std::string summary =
       PostGamesSummary(confirmed, succeeded, indexStatus, state.PlainText, state.Skipped, state.NotAttempted);
+  if (state.Preview) summary = PreviewPrefix + summary;
   svc.Status.SendStatus(summary);
   svc.Log.Printf("%s\n", summary);
   return OperationResult::ResultNone;

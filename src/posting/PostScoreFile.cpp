@@ -132,14 +132,15 @@ OperationResult UploadToWebsite(CPostContext& ctx, CScoreFile& record, IFtpUploa
   }
   if (!UploadPage(worker, templ.StagingPath, record.HtmlPath, pageName)) return fail();
   if (!worker.CommitStaged()) return fail();
-  svc.Log.Printf("Uploaded results web page=[%s]->[%s]\n", templ.StagingPath, pageName);
+  const char* uploaded = ctx.State.Preview ? "Would upload" : "Uploaded";
+  svc.Log.Printf("%s results web page=[%s]->[%s]\n", uploaded, templ.StagingPath, pageName);
   if (!pdfRemote.empty()) {
     record.SetPdfUploaded(true);
-    svc.Log.Printf("Uploaded PDF hand record file=[%s]->[%s]\n", record.PdfPath, pdfRemote);
+    svc.Log.Printf("%s PDF hand record file=[%s]->[%s]\n", uploaded, record.PdfPath, pdfRemote);
   }
   if (!handRemote.empty()) {
     record.SetHandRecordUploaded(true);
-    svc.Log.Printf("Uploaded computer hand record file=[%s]->[%s]\n", record.HandRecordPath, handRemote);
+    svc.Log.Printf("%s computer hand record file=[%s]->[%s]\n", uploaded, record.HandRecordPath, handRemote);
   }
 
   // What the new page superseded goes only now (failures are only logged). A name the new

@@ -19,7 +19,7 @@ int UsageError(const std::string& text) {
   return ExitUsage;
 }
 
-int RunPost(const SessionOptions& options, const Args& files, bool repost) {
+int RunPost(const SessionOptions& options, const Args& files, bool repost, bool dryRun) {
   // A file that is not there would go through the run as an empty record.
   for (const std::string& f : files) {
     std::error_code ec;
@@ -37,8 +37,13 @@ int RunPost(const SessionOptions& options, const Args& files, bool repost) {
   CTermSession session(opts);
   if (!session.Start(true)) return ExitFailed;
   CTabulonixApp& app = session.App();
-  const OperationResult result = !files.empty() ? app.OnPost() : repost ? app.OnRepost() : app.OnPostGames(false);
+  const PostMode mode = !files.empty() ? PostMode::PostOpen : repost ? PostMode::Repost : PostMode::PostNew;
+  CPreviewReport preview;
+  const OperationResult result = dryRun ? app.PreviewPostGames(mode, preview) : app.RunPostGames(mode);
   const CPostingState& run = app.LastRun();
+  // A run the setup checks or a cancel stopped before its first question has nothing to list.
+  if (dryRun && !preview.Folder.empty() && run.Confirmed >= 0)
+    for (const std::string& line : preview.Lines()) std::printf("%s\n", line.c_str());
   int status = ExitOk;
   if (result == OperationResult::ResultCanceled) status = ExitCanceled;
   // A file the user skipped is no failure; one the run stopped before is.

@@ -9,7 +9,8 @@ namespace tx::term {
 
 using Args = std::vector<std::string>;
 
-int RunPost(const SessionOptions& options, const Args& files, bool repost);
+// dryRun: a preview that lists what the posting would do, uploading and recording nothing.
+int RunPost(const SessionOptions& options, const Args& files, bool repost, bool dryRun = false);
 int RunDigest(const SessionOptions& options, const Args& files);
 int RunSetup(const SessionOptions& options, const Args& args);
 int RunLogfile(const SessionOptions& options);

@@ -1,4 +1,5 @@
 // tabulonix-cli: the program's commands on a terminal.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +20,10 @@ const char* kUsage =
     "  post                 Post Games: post the new score files of the score file directory\n"
     "  post FILE...         post the named score files\n"
     "  repost               list every score file newer than the cut-off, posted or not\n"
+    "  post|repost ... --dry-run\n"
+    "                       a preview: everything a posting does on this computer (questions,\n"
+    "                       merged pages, index pages), then a list of the files it would upload,\n"
+    "                       replace and remove; nothing is uploaded, removed or recorded\n"
     "  digest FILE...       each file's content digest and what the upload history holds for it\n"
     "  setup show           every setup field and flag (the password only as set or not set)\n"
     "  setup set NAME=VALUE...  change setup fields and flags (times as \"YYYY-MM-DD HH:MM:SS\")\n"
@@ -67,18 +72,25 @@ struct CommandHelp {
 
 const CommandHelp kCommandHelp[] = {
     {"post",
-     "usage: tabulonix-cli [OPTIONS] post [FILE...]\n"
+     "usage: tabulonix-cli [OPTIONS] post [FILE...] [--dry-run]\n"
      "\n"
      "Post Games: convert and upload the new score files of the score file directory (those\n"
      "modified after the cut-off and not yet in the upload history), then update the results\n"
      "index. With FILEs, post exactly those score files.\n"
      "\n"
+     "--dry-run: a preview. Everything happens on this computer as in a posting (the questions,\n"
+     "the merged pages, the index pages), and the server is read, but nothing is uploaded,\n"
+     "removed or recorded; then the files that would be uploaded (new or replacing one on the\n"
+     "server), the remote files that would be removed, the index pages and the questions asked\n"
+     "are listed, and the folder that keeps the merged pages under their remote paths is named.\n"
+     "\n"
      "Options that apply: --setup, --post-anyway, --replace-pages, --trust-certificate,\n"
      "--interactive (see tabulonix-cli --help).\n"},
     {"repost",
-     "usage: tabulonix-cli [OPTIONS] repost\n"
+     "usage: tabulonix-cli [OPTIONS] repost [--dry-run]\n"
      "\n"
-     "List every score file newer than the cut-off, posted or not, to choose which to post again.\n"},
+     "List every score file newer than the cut-off, posted or not, to choose which to post again.\n"
+     "--dry-run: a preview, as for post.\n"},
     {"digest",
      "usage: tabulonix-cli [OPTIONS] digest FILE...\n"
      "\n"
@@ -180,6 +192,8 @@ int main(int argc, char** argv) {
         options.Term.PostAnyway = tx::PostAnywayAnswer::Cancel;
       else
         return UsageError("--post-anyway takes yes, all, no or cancel");
+    } else if (arg == "--dry-run") {
+      // Taken up with the command below.
     } else if (arg == "--convert") {
       options.Term.Convert = true;
     } else if (arg == "--import") {
@@ -201,7 +215,16 @@ int main(int argc, char** argv) {
   }
   if (i >= args.size()) return UsageError("no command given");
   const std::string command = args[i];
-  const Args rest(args.begin() + long(i) + 1, args.end());
+  Args rest(args.begin() + long(i) + 1, args.end());
+  // --dry-run may stand anywhere after post or repost (or before the command).
+  bool dryRun = std::find(args.begin(), args.begin() + long(i), "--dry-run") != args.begin() + long(i);
+  if (command == "post" || command == "repost") {
+    const auto kept = std::remove(rest.begin(), rest.end(), std::string("--dry-run"));
+    dryRun = dryRun || kept != rest.end();
+    rest.erase(kept, rest.end());
+  } else if (dryRun) {
+    return UsageError("--dry-run is for post and repost");
+  }
   // A request for help never runs the command.
   if (const char* help = FindCommandHelp(command)) {
     for (const std::string& a : rest)
@@ -215,10 +238,10 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return ExitOk;
     }
-    if (command == "post") return RunPost(options, rest, false);
+    if (command == "post") return RunPost(options, rest, false, dryRun);
     if (command == "repost") {
       if (!rest.empty()) return UsageError("repost takes no arguments");
-      return RunPost(options, rest, true);
+      return RunPost(options, rest, true, dryRun);
     }
     if (command == "digest") return RunDigest(options, rest);
     if (command == "setup") return RunSetup(options, rest);
