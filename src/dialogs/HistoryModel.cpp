@@ -202,7 +202,9 @@ ViewHistoryResult ViewHistory(Services& services, CColScoreFile& history,
 
 bool EraseHistory(Services& services, CColScoreFile& history, const std::function<bool()>& saveData, bool* saved) {
   if (saved) *saved = true;
-  if (services.Ui.MessageBox(EraseHistoryQuestion, MbIcon::None, MbButtons::OkCancel, 0) != MbAnswer::Ok) return false;
+  // Cancel is the default: Enter alone must not empty the history.
+  if (services.Ui.MessageBox(EraseHistoryQuestion, MbIcon::Warning, MbButtons::OkCancel, 1) != MbAnswer::Ok)
+    return false;
   history.RemoveAll();
   const bool ok = !saveData || saveData();
   if (saved) *saved = ok;

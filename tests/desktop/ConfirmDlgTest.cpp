@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/menu.h>
+#include <wx/uiaction.h>
 
 #include "TestEnv.h"
 #include "WxTest.h"
@@ -117,6 +118,37 @@ TEST_F(ConfirmDlgTest, OkSetsSelectedFromTheRowsAndCancelLeavesThem) {
     EXPECT_EQ(list[0]->IsSelected(), !ok);
     EXPECT_TRUE(list[1]->IsSelected());
     EXPECT_EQ(list[2]->IsSelected(), ok);
+  }
+}
+
+// Enter with the focus in the list presses OK, as the default button promises; with no row
+// checked OK is off, so Enter leaves the dialog up (Escape cancels it).
+TEST_F(ConfirmDlgTest, EnterInTheListPressesOk) {
+  auto press = [](wxDialog& d, int key) {
+    test::PumpUntil([&] { return d.IsShownOnScreen(); }, 3000);
+    wxUIActionSimulator sim;
+    sim.MouseMove(d.GetScreenRect().GetPosition() + wxPoint(20, 20));
+    PumpFor(100);
+    sim.Char(key);
+  };
+  for (bool anyChecked : {true, false}) {
+    CSFPtrArray list = MakeRecords({anyChecked, false});
+    CConfirmModel model(list, ConfirmMode::ConfirmPosting, nullptr, false);
+    DialogAnswerer answers;
+    bool stayed = false;
+    answers.Then([&](wxDialog& d) {
+      auto& dlg = static_cast<CConfirmDlg&>(d);
+      test::PumpUntil([&] { return wxWindow::FindFocus() && wxGetTopLevelParent(wxWindow::FindFocus()) == &d; }, 3000);
+      wxWindow* focus = wxWindow::FindFocus();
+      EXPECT_TRUE(focus == dlg.List() || (focus && focus->GetParent() == dlg.List()));
+      press(d, WXK_RETURN);
+      PumpFor(300);
+      stayed = d.IsModal();
+      if (stayed) press(d, WXK_ESCAPE);
+    });
+    EXPECT_EQ(RunConfirmDialog(ui, model), anyChecked);
+    EXPECT_TRUE(answers.Done());
+    EXPECT_EQ(stayed, !anyChecked);
   }
 }
 

@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 #include <wx/menu.h>
 
+#include <wx/statusbr.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "TestEnv.h"
 #include "WxTest.h"
 #include "application/TabulonixApp.h"
 #include "apps/desktop/AppCommands.h"
+#include "apps/desktop/BrowserView.h"
+#include "apps/desktop/DialogBar.h"
 #include "apps/desktop/Ids.h"
 #include "apps/desktop/MainFrame.h"
 #include "apps/desktop/Shell.h"
@@ -116,6 +121,42 @@ TEST_F(DocumentTest, NewAndRecentFilesReplaceTheSetupAfterTheQuestion) {
   EXPECT_EQ(answers.Seen.size(), 1u);
   EXPECT_THAT(shell.Commands().RecentFiles(), ElementsAre(club.string()));
   EXPECT_EQ(Title(), "Untitled - Tabulonix");
+}
+
+// New leaves nothing of the previous setup's work on screen: not its page, not its status
+// texts. A New cancelled at the save question changes nothing.
+TEST_F(DocumentTest, NewClearsTheBrowserViewAndTheStatusTexts) {
+  StartWith(club);
+  const std::filesystem::path page = env.Root() / "results.htm";
+  std::ofstream(page) << "<html><body>Tuesday pairs</body></html>";
+  CMainFrame* frame = shell.Frame();
+  frame->View()->Navigate(page.string());
+  ASSERT_TRUE(PumpUntil([&] { return frame->View()->CurrentUrl().find("results.htm") != std::string::npos; }));
+  auto showOld = [&] {
+    shell.App().Svc().Status.SendStatus("Posted 3 files", StatusCode::StatusLine);
+    shell.App().Svc().Status.SendStatus("Done", StatusCode::Main);
+    shell.App().Svc().Status.SendStatus("Connected to server", StatusCode::Network);
+    PumpUntil([] { return false; }, 100);
+  };
+  showOld();
+
+  Doc().SetModified(true);
+  {
+    DialogAnswerer answers;
+    answers.ThenClick(wxID_CANCEL);
+    frame->RunCommand(IdFileNew);
+  }
+  PumpUntil([] { return false; }, 300);
+  EXPECT_NE(frame->View()->CurrentUrl().find("results.htm"), std::string::npos);
+  EXPECT_EQ(frame->DialogBar()->StatusLine(), "Posted 3 files");
+
+  Doc().SetModified(false);
+  frame->RunCommand(IdFileNew);
+  EXPECT_TRUE(PumpUntil([&] { return frame->View()->CurrentUrl() == "about:blank"; }));
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(frame->DialogBar()->StatusLine(), "");
+  EXPECT_EQ(Utf8(frame->GetStatusBar()->GetStatusText(int(StatusCode::Main))), "");
+  EXPECT_EQ(Utf8(frame->GetStatusBar()->GetStatusText(int(StatusCode::Network))), "");
 }
 
 }  // namespace

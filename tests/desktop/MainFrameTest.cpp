@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <wx/statusbr.h>
+#include <wx/uiaction.h>
 
 #include <fstream>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "apps/desktop/BrowserView.h"
 #include "apps/desktop/DialogBar.h"
 #include "apps/desktop/Ids.h"
+#include "apps/desktop/LogViewer.h"
 #include "apps/desktop/Shell.h"
 #include "apps/desktop/TextDialog.h"
 #include "apps/desktop/WxText.h"
@@ -309,6 +311,23 @@ TEST_F(FrameTest, BrowserCommandsFollowTheDownloadAndTheHistory) {
   frame->RunCommand(IdViewSource);
   EXPECT_EQ(view->SourceWindow(), first);
   EXPECT_THAT(first->GetText(), ::testing::HasSubstr("first"));
+}
+
+// Escape closes the logfile viewer (it has no Cancel button) and only the viewer.
+TEST_F(FrameTest, EscapeClosesTheLogfileViewer) {
+  shell.Svc().Log.Write("Posting started\n");
+  frame->RunCommand(IdViewLogfile);
+  CTextDialog* viewer = frame->LogViewer().Window();
+  ASSERT_NE(viewer, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return viewer->IsShownOnScreen(); }, 3000));
+  viewer->Raise();
+  wxUIActionSimulator sim;
+  sim.MouseMove(viewer->GetScreenRect().GetPosition() + wxPoint(40, 40));
+  PumpUntil([&] { return wxGetTopLevelParent(wxWindow::FindFocus()) == viewer; }, 3000);
+  sim.Char(WXK_ESCAPE);
+  EXPECT_TRUE(PumpUntil([&] { return !viewer->IsShown(); }, 3000));
+  EXPECT_TRUE(frame->IsShown());
+  EXPECT_EQ(frame->DialogBar()->StatusLine(), "");
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include "apps/desktop/WirelessDlg.h"
 #include "apps/desktop/WxText.h"
 #include "apps/desktop/WxUi.h"
+#include "dialogs/HistoryModel.h"
 #include "records/Setup.h"
+#include "records/UploadHistory.h"
 #include "scorefile/WirelessDialog.h"
 
 using namespace tx;
@@ -71,6 +73,62 @@ TEST(MessageDialog, EnterAnswersNoEscapeCancelAndEachButtonItsOwn) {
     answers.ThenClick(c.button);
     EXPECT_EQ(ui.AskPostAnyway(message), c.answer) << c.button;
   }
+}
+
+// The program's message boxes: a CR LF is one line break, and a long paragraph is broken
+// into lines instead of making the box as wide as the text.
+TEST(MessageBoxes, LineBreaksOnceAndLongParagraphsWrapped) {
+  CWxUi ui;
+  auto show = [&](const std::string& text, const std::string& shot) {
+    wxSize size;
+    wxString shown;
+    DialogAnswerer answers;
+    answers.Then([&](wxDialog& d) {
+      PumpUntil([&] { return d.IsShownOnScreen(); }, 3000);
+      size = d.GetSize();
+      shown = dynamic_cast<wxMessageDialogBase&>(d).GetMessage();
+      if (!shot.empty()) test::Screenshot(&d, shot);
+      PressKey(d, WXK_RETURN);
+    });
+    ui.MessageBox(text, MbIcon::Error, MbButtons::Ok, 0);
+    return std::make_pair(size, shown);
+  };
+  const auto crlf = show("Could not log in to the FTP server.\r\nCheck the FTP user name and password.", "");
+  const auto lf = show("Could not log in to the FTP server.\nCheck the FTP user name and password.", "");
+  EXPECT_EQ(crlf.second, lf.second);
+  EXPECT_EQ(crlf.first.y, lf.first.y);
+
+  std::string paragraph;
+  for (int i = 0; i < 12; ++i) paragraph += "The results page could not be uploaded to the website folder. ";
+  const auto wide = show(paragraph + "\r\n\r\nSecond paragraph.", "message-box-long-paragraph");
+  const wxWindow* probe = wxTheApp->GetTopWindow();
+  const int limit = (probe ? probe->FromDIP(MessageTextWidth) : MessageTextWidth) + 200;
+  EXPECT_LE(wide.first.x, limit);
+  EXPECT_GE(std::count(wide.second.begin(), wide.second.end(), '\n'), 4);
+  EXPECT_TRUE(wide.second.EndsWith("\n\nSecond paragraph.")) << Utf8(wide.second);
+}
+
+// Erasing the upload history asks with a warning, and Enter alone answers Cancel.
+TEST(MessageBoxes, EnterDoesNotEraseTheUploadHistory) {
+  test::TestEnv env;
+  CWxUi ui;
+  Services svc{env.Svc.Log, env.Svc.Status, ui, env.Svc.Profile};
+  CColScoreFile history;
+  CScoreFile record;
+  record.Path = "/club/games/261211a.txt";
+  history.Add(record);
+  long style = 0;
+  DialogAnswerer answers;
+  answers.Then([&](wxDialog& d) {
+    style = dynamic_cast<wxMessageDialogBase&>(d).GetMessageDialogStyle();
+    test::Screenshot(&d, "erase-history-question");
+    PressKey(d, WXK_RETURN);
+  });
+  EXPECT_FALSE(EraseHistory(svc, history, [] { return true; }));
+  EXPECT_TRUE(answers.Done());
+  EXPECT_EQ(history.GetCount(), 1u);
+  EXPECT_TRUE(style & wxICON_WARNING);
+  EXPECT_TRUE(style & wxCANCEL_DEFAULT);
 }
 
 struct WirelessDialogTest : ::testing::Test {

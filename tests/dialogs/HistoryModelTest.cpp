@@ -220,7 +220,8 @@ TEST(HistoryModel, EraseHistoryAsksFirst) {
   EXPECT_EQ(history.GetCount(), 1u);
   EXPECT_EQ(env.Ui.LastBox().Text, EraseHistoryQuestion);
   EXPECT_EQ(env.Ui.LastBox().Buttons, MbButtons::OkCancel);
-  EXPECT_EQ(env.Ui.LastBox().Icon, MbIcon::None);
+  EXPECT_EQ(env.Ui.LastBox().Icon, MbIcon::Warning);
+  EXPECT_EQ(env.Ui.LastBox().DefaultButton, 1);  // Cancel
 
   env.Ui.QueueAnswer(MbAnswer::Ok);
   EXPECT_TRUE(EraseHistory(env.Svc, history, save));

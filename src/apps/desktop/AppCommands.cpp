@@ -55,7 +55,9 @@ void CAppCommands::Dispatch(int id, bool shiftDown) {
     case IdViewHistory:
       if (ShowHistory) ShowHistory();
       break;
-    case IdFileNew: doc.New(); break;
+    case IdFileNew:
+      if (doc.New() && DocumentCleared) DocumentCleared();
+      break;
     case IdFileOpen: OpenDocument(); break;
     case IdFileSaveAs: doc.SaveAs(); break;
     case kIdFileSave: doc.Save(); break;

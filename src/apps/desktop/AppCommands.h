@@ -20,6 +20,8 @@ class CAppCommands : public IAppCommands {
   // The Setup and History dialogs (the commands stay disabled while a dialog is not given).
   std::function<void()> ShowSetup;
   std::function<void()> ShowHistory;
+  // After New: what the window shows of the previous document goes.
+  std::function<void()> DocumentCleared;
 
   bool IsCommandEnabled(int id) override;
   void RunCommand(int id, bool shiftDown) override;

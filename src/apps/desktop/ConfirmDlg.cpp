@@ -84,6 +84,19 @@ CConfirmDlg::CConfirmDlg(wxWindow* parent, CConfirmModel& model, CProfile* profi
   list_->Bind(wxEVT_CONTEXT_MENU, &CConfirmDlg::OnContextMenu, this);
   checkAll_->Bind(wxEVT_CHECKBOX, &CConfirmDlg::OnCheckAll, this);
   Bind(wxEVT_BUTTON, &CConfirmDlg::OnOk, this, wxID_OK);
+  // The list takes Enter for itself; in this dialog Enter in the list means OK.
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    const int key = e.GetKeyCode();
+    wxWindow* focus = FindFocus();
+    const bool inList = focus && (focus == list_ || focus->GetParent() == list_);
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && inList && !e.HasAnyModifiers()) {
+      wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+      press.SetEventObject(FindWindow(wxID_OK));
+      GetEventHandler()->ProcessEvent(press);
+      return;
+    }
+    e.Skip();
+  });
   Bind(
       wxEVT_BUTTON,
       [this](wxCommandEvent&) {

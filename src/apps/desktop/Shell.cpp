@@ -49,6 +49,12 @@ CShell::CShell(const Places& places)
   // Shift is read as the command starts: it frees the cut-off pickers.
   commands_->ShowSetup = [this] { RunSetupCommand(frame_, *app_, wxGetKeyState(WXK_SHIFT)); };
   commands_->ShowHistory = [this] { RunViewHistory(*app_, frame_, &profile_); };
+  commands_->DocumentCleared = [this] {
+    if (frame_) frame_->View()->Navigate("about:blank");
+    status_.SendStatus("", StatusCode::Main);
+    status_.SendStatus("", StatusCode::Network);
+    status_.SendStatus("", StatusCode::Address);
+  };
   ui_.SetProfile(&profile_);
   ui_.FetchIdentifyText = [this](const CIdentifyModel& model) -> std::optional<std::string> {
     const CSetup& setup = app_->Setup();

@@ -29,6 +29,15 @@ CTextDialog::CTextDialog(wxWindow* parent, CProfile* profile, Options options)
   Bind(wxEVT_CLOSE_WINDOW, &CTextDialog::OnClose, this);
   Bind(wxEVT_BUTTON, &CTextDialog::OnEscape, this, wxID_CANCEL);
   SetEscapeId(wxID_CANCEL);
+  // There is no Cancel button for the dialog's own Escape handling to press; the key closes
+  // this viewer and goes no further (not to a dialog below it).
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_ESCAPE && !e.HasAnyModifiers()) {
+      Close();
+      return;
+    }
+    e.Skip();
+  });
   edit_->SetFocus();
   ScrollToEnd();
 }

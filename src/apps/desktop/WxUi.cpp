@@ -8,6 +8,7 @@
 // after msgdlg.h, which it builds on
 #include <wx/generic/msgdlgg.h>
 #include <wx/sizer.h>
+#include <wx/textwrapper.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -26,6 +27,38 @@ std::string WxFilter(const std::string& filter) {
   std::string f = filter;
   while (!f.empty() && f.back() == '|') f.pop_back();
   return f;
+}
+
+namespace {
+
+// Breaks each paragraph where it would pass the width; the box itself does not wrap.
+class CBoxTextWrapper : public wxTextWrapper {
+ public:
+  wxString Wrapped(wxWindow* win, const wxString& text, int width) {
+    Wrap(win, text, width);
+    return out_;
+  }
+
+ protected:
+  void OnOutputLine(const wxString& line) override { out_ += line; }
+  void OnNewLine() override { out_ += '\n'; }
+
+ private:
+  wxString out_;
+};
+
+}  // namespace
+
+wxString MessageBoxText(wxWindow* measure, const std::string& text) {
+  // The core's texts end lines with CR LF; each break shows once.
+  std::string plain;
+  plain.reserve(text.size());
+  for (char c : text)
+    if (c != '\r') plain += c;
+  if (measure) return CBoxTextWrapper().Wrapped(measure, Wx(plain), measure->FromDIP(MessageTextWidth));
+  // No window yet (a box at start-up): an unshown one measures the same font.
+  wxDialog probe(nullptr, wxID_ANY, wxString());
+  return CBoxTextWrapper().Wrapped(&probe, Wx(plain), probe.FromDIP(MessageTextWidth));
 }
 
 wxWindow* CWxUi::Parent() const { return parent_ ? parent_ : (wxTheApp ? wxTheApp->GetTopWindow() : nullptr); }
@@ -58,9 +91,22 @@ MbAnswer CWxUi::MessageBox(const std::string& text, MbIcon icon, MbButtons butto
   if (icon == MbIcon::None) style |= wxICON_NONE;
   wxBusyCursorSuspender normalCursor;
   // The generic box: a dialog of wx's own, so Enter, Escape and the tests reach its buttons.
-  wxGenericMessageDialog box(Parent(), Wx(text), "Tabulonix", style);
+  wxWindow* parent = Parent();
+  wxGenericMessageDialog box(parent, MessageBoxText(parent, text), "Tabulonix", style);
   if (buttons == MbButtons::RetryCancel) box.SetOKCancelLabels("&Retry", "Cancel");
   if (buttons == MbButtons::AbortRetryIgnore) box.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
+  // The box gives the focus to its first button, and Enter presses the focused one: the
+  // default button takes the focus once the box is up.
+  const int defaultId = style & wxCANCEL_DEFAULT ? wxID_CANCEL
+                        : style & wxNO_DEFAULT   ? wxID_NO
+                        : style & wxYES_NO       ? wxID_YES
+                                                 : wxID_OK;
+  box.Bind(wxEVT_INIT_DIALOG, [&box, defaultId](wxInitDialogEvent& e) {
+    e.Skip();
+    box.CallAfter([&box, defaultId] {
+      if (wxWindow* b = box.FindWindow(defaultId)) b->SetFocus();
+    });
+  });
   const int rc = box.ShowModal();
   switch (buttons) {
     case MbButtons::Ok: return MbAnswer::Ok;

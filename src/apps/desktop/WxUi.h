@@ -18,6 +18,11 @@ class CProfile;
 
 namespace tx::wxui {
 
+// A message box's text: CR LF as one line break, paragraphs broken to MessageTextWidth
+// (device-independent pixels) as measured in the window's font.
+inline constexpr int MessageTextWidth = 460;
+wxString MessageBoxText(wxWindow* measure, const std::string& text);
+
 class CWxUi : public IUi {
  public:
   // parent: the window the boxes belong to; null means the application's top window.
