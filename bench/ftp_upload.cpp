@@ -3,7 +3,9 @@
 // 1. one file of MIB MiB (default 50): the worker's time (login, upload, quit) as a ratio to
 //    `curl -T` of the same file in the same run, best and median of seven each, taken in turn;
 // 2. FILES files of 3 KB (default 200) in one login: the time, and the FTP commands per file
-//    from the server's command log.
+//    from the server's command log;
+// 3. the first 50 of them again with 50 ms before every reply (a slow line's round trip),
+//    against the minimum that their command sequence implies.
 // Starts and stops its own server; prints the figures.
 #include <algorithm>
 #include <chrono>
@@ -129,5 +131,36 @@ int main(int argc, char** argv) {
   std::printf("commands:");
   for (const auto& [v, n] : verbs) std::printf(" %s=%d", v.c_str(), n);
   std::printf("\n");
+
+  const int slowFiles = std::min(files, 50);
+  const int delayMs = 50;
+  ftp.SetFaults({.delayMs = delayMs});
+  ftp.WaitIdle();
+  ftp.ClearLog();
+  t = Clock::now();
+  {
+    tx::CFTPWorker w(env.Svc, s);
+    if (!w.Login()) return 1;
+    for (int i = 0; i < slowFiles; ++i)
+      if (!w.UploadFile(small[size_t(i)].string(), "slow/2026/p" + std::to_string(i) + ".htm")) return 1;
+  }
+  const double slowTime = Seconds(t);
+  ftp.SetFaults({});
+  ftp.WaitIdle();
+  const std::vector<std::string> slow = ftp.Commands();
+  // Every command waits for its reply, a transfer for a second one, and the greeting.
+  size_t transfers = 0, cwds = 0, mkds = 0;
+  for (const auto& c : slow) {
+    transfers += c.rfind("STOR ", 0) == 0 || c.rfind("NLST", 0) == 0 || c.rfind("LIST", 0) == 0;
+    cwds += c.rfind("CWD ", 0) == 0;
+    mkds += c.rfind("MKD ", 0) == 0;
+  }
+  const size_t replies = slow.size() + transfers + 1;
+  const double minimum = double(replies) * delayMs / 1000;
+  std::printf(
+      "%d files with %d ms per reply: %.3f s, %zu commands (%.2f per file; %zu CWD, %zu MKD in all), minimum %zu "
+      "replies x %d ms = %.3f s, %.2f x the minimum (target <= 1.15)\n",
+      slowFiles, delayMs, slowTime, slow.size(), double(slow.size()) / slowFiles, cwds, mkds, replies, delayMs, minimum,
+      slowTime / minimum);
   return 0;
 }

@@ -113,7 +113,7 @@ def run_once(a, delay_ms):
                 current = []
                 connections.append(current)
             elif line != "DISCONNECT" and current is not None:
-                current.append(line.split(" ", 1)[0])
+                current.append(line)
         return wall, converter, connections
     finally:
         demo.stop(ftp)
@@ -121,11 +121,40 @@ def run_once(a, delay_ms):
         shutil.rmtree(tmp, ignore_errors=True)
 
 
+def redundant(commands):
+    """Commands a smarter client would not have sent: a run of CWDs that ends in the folder it
+    started from (back and forth), and an MKD of a folder already made or changed into."""
+    cwd, known, wasted, chain_start, chain = "/", set(), [], None, []
+    for line in commands + ["NOOP"]:
+        verb, _, arg = line.partition(" ")
+        if verb == "CWD":
+            if chain_start is None:
+                chain_start, chain = cwd, []
+            chain.append(line)
+            if arg.startswith("/"):
+                cwd = os.path.normpath(arg)
+            else:
+                cwd = os.path.normpath(os.path.join(cwd, arg))
+            known.add(cwd)
+            continue
+        if chain_start is not None:
+            if cwd == chain_start:
+                wasted.extend(chain)
+            chain_start = None
+        if verb == "MKD":
+            folder = os.path.normpath(arg if arg.startswith("/") else os.path.join(cwd, arg))
+            if folder in known:
+                wasted.append(line)
+            known.add(folder)
+    return wasted
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--build", default=os.path.join(ROOT, "build"))
     p.add_argument("--runs", type=int, default=3)
     p.add_argument("--delay", type=int, default=50, help="ms before every FTP reply (default 50)")
+    p.add_argument("--show", action="store_true", help="print the delayed run's FTP commands")
     a = p.parse_args()
     a.build = os.path.abspath(a.build)
     a.cli = os.path.join(a.build, "src", "apps", "cli", "tabulonix-cli")
@@ -140,6 +169,13 @@ def main():
         walls = [w for w, _, _ in results]
         nets = [w - c for w, c, _ in results]
         connections = results[-1][2]
+        if a.show and delay:
+            for i, c in enumerate(connections, 1):
+                print(f"  connection {i}:")
+                for line in c:
+                    print(f"    {line}")
+        wasted = [w for c in connections for w in redundant(c)]
+        connections = [[line.split(" ", 1)[0] for line in c] for c in connections]
         commands = sum(len(c) for c in connections)
         print(f"FTP delay {delay} ms per reply, {a.runs} run(s), medians:")
         print(f"  FTP connections {len(connections)}, commands {commands}")
@@ -149,6 +185,7 @@ def main():
                 counts[name] = counts.get(name, 0) + 1
             print(f"    connection {i}: {len(c)} commands: " +
                   ", ".join(f"{n} {k}" for k, n in sorted(counts.items(), key=lambda kv: -kv[1])))
+        print(f"  redundant commands (target 0): {len(wasted)}" + (f": {', '.join(wasted)}" if wasted else ""))
         print(f"  wall time {statistics.median(walls) * 1000:.0f} ms, without the converter "
               f"{statistics.median(nets) * 1000:.0f} ms")
         net = statistics.median(nets) * 1000

@@ -295,7 +295,7 @@ CURLcode CFTPWorker::Perform() {
         }
         return call.Finished();
       },
-      20);
+      2);
   call.Join();
   inPerform_ = false;
   if (showProgress_ && progressTotal_.load() > 0 && rc == CURLE_OK) status.SendProgress(1, 1);

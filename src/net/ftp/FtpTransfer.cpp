@@ -254,10 +254,21 @@ void CFTPWorker::SweepLeftovers(const Path& dir, const std::string& fresh, const
 }
 
 bool CFTPWorker::ListNames(const Path& dir, std::vector<std::string>& names) {
-  std::string listing;
+  // Into the folder first, making what is missing: a folder just made holds nothing, so its
+  // listing is not asked for. The listing then needs no CWD of its own.
   ResetOperation();
   curl_easy_setopt(handle_, CURLOPT_URL, DirUrl(dir).c_str());
   curl_easy_setopt(handle_, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR));
+  curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L);
+  const size_t mark = Mark();
+  if (Perform() != CURLE_OK) return false;
+  if (Accepted(trace_.LastExchange("MKD", mark))) {
+    names.clear();
+    return true;
+  }
+  std::string listing;
+  ResetOperation();
+  curl_easy_setopt(handle_, CURLOPT_URL, DirUrl(dir).c_str());
   curl_easy_setopt(handle_, CURLOPT_DIRLISTONLY, 1L);
   curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &AppendBytes);
   curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &listing);
