@@ -36,13 +36,6 @@ size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
-std::vector<std::string> Leftovers(const ClubSite& site) {
-  std::vector<std::string> parts;
-  for (const std::string& f : site.SiteFiles())
-    if (f.find(".tabulonix-part") != std::string::npos) parts.push_back(f);
-  return parts;
-}
-
 // Waits until the server's command log has a line starting with prefix, or the program's
 // output has the text; false after 30 s.
 bool WaitFor(ClubSite& site, const CliProcess& cli, const std::string& prefix) {
@@ -73,7 +66,7 @@ TEST(RobustPost, ADropDuringEachFileIsTriedAgain) {
   EXPECT_THAT(page.substr(page.size() - 9), HasSubstr("</html>"));
   const std::string pdf = site.ReadSiteFile(site.ResultsDir() + "/" + kBase + ".pdf");
   EXPECT_THAT(pdf.substr(pdf.size() - 8), HasSubstr("%%EOF"));
-  EXPECT_THAT(Leftovers(site), IsEmpty());
+  EXPECT_THAT(site.PartFiles(), IsEmpty());
   EXPECT_EQ(site.History().GetCount(), 1u);
 }
 
@@ -95,7 +88,7 @@ TEST(RobustPost, TryLaterIsTriedAgainARefusalIsNot) {
     EXPECT_EQ(Count(site.LogLines(), "Retry=["), 0u) << site.LogText();
     EXPECT_EQ(Count(site.FtpCommands(), "STOR " + kBase + ".pdf"), 1u);
     EXPECT_THAT(site.ResultFiles(), Not(Contains(kPage)));
-    EXPECT_THAT(Leftovers(site), IsEmpty());
+    EXPECT_THAT(site.PartFiles(), IsEmpty());
   }
 }
 
@@ -116,7 +109,7 @@ TEST(RobustPost, AWrongSizeOnTheServerFailsTheUpload) {
   EXPECT_THAT(r.Err, HasSubstr("bytes were sent"));
   EXPECT_EQ(Count(site.FtpCommands(), "STOR " + kBase), 3u);
   EXPECT_EQ(site.ReadSiteFile(site.ResultsDir() + "/" + kPage), live);
-  EXPECT_THAT(Leftovers(site), IsEmpty());
+  EXPECT_THAT(site.PartFiles(), IsEmpty());
 
   site.Ftp().SetFaults({.refuse = {"SIZE"}});
   site.Ftp().ClearLog();

@@ -32,13 +32,6 @@ std::map<std::string, std::string> Snapshot(const ClubSite& site) {
   return files;
 }
 
-std::vector<std::string> Leftovers(const ClubSite& site) {
-  std::vector<std::string> parts;
-  for (const std::string& f : site.SiteFiles())
-    if (f.find(kPart) != std::string::npos) parts.push_back(f);
-  return parts;
-}
-
 // Starts a repost of file with uploads taken at bytesPerSecond, and returns once the server has
 // seen its first STOR; null (the run stopped) when none came within 30 s.
 std::unique_ptr<CliProcess> StartRepostOnASlowLine(ClubSite& site, const std::filesystem::path& file,
@@ -108,7 +101,7 @@ TEST(SafeRepost, FailedRepostLeavesTheLiveFilesByteForByte) {
     EXPECT_EQ(r.Status, 1) << r.Err;
     EXPECT_THAT(r.Err, HasSubstr("No score files succeeded"));
     EXPECT_EQ(Snapshot(site), before);
-    EXPECT_THAT(Leftovers(site), ::testing::IsEmpty());
+    EXPECT_THAT(site.PartFiles(), ::testing::IsEmpty());
     ExpectNoDeleteBeforeReplacement(site.FtpCommands());
     ASSERT_EQ(site.History().GetCount(), 1u);
     EXPECT_EQ(site.History().GetAt(0).Posted, posted) << "the failed posting was recorded";
@@ -118,7 +111,7 @@ TEST(SafeRepost, FailedRepostLeavesTheLiveFilesByteForByte) {
     site.Ftp().ClearLog();
     CliResult next = site.Run({"--post-anyway=yes", "post", games[0].string()});
     EXPECT_EQ(next.Status, 0) << next.Err;
-    EXPECT_THAT(Leftovers(site), ::testing::IsEmpty());
+    EXPECT_THAT(site.PartFiles(), ::testing::IsEmpty());
     std::vector<std::string> names;
     for (const auto& [name, bytes] : Snapshot(site)) names.push_back(name);
     std::vector<std::string> was;
@@ -146,21 +139,21 @@ TEST(SafeRepost, KilledMidUploadLeavesTheOldPage) {
       EXPECT_EQ(site.ReadSiteFile(site.ResultsDir() + "/" + name), bytes) << name;
     }
   }
-  EXPECT_THAT(Leftovers(site), Not(::testing::IsEmpty()));
+  EXPECT_THAT(site.PartFiles(), Not(::testing::IsEmpty()));
   ASSERT_EQ(site.History().GetCount(), 1u);
 
   // A posting right after leaves it: it might be another copy's upload under way. One an hour
   // later removes it.
   CliResult next = site.Run({"--post-anyway=yes", "post", games[0].string()});
   EXPECT_EQ(next.Status, 0) << next.Err;
-  const std::vector<std::string> left = Leftovers(site);
+  const std::vector<std::string> left = site.PartFiles();
   EXPECT_THAT(left, Not(::testing::IsEmpty()));
   for (const std::string& f : left)
     std::filesystem::last_write_time(site.Site() / f,
                                      std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
   CliResult later = site.Run({"--post-anyway=yes", "post", games[0].string()});
   EXPECT_EQ(later.Status, 0) << later.Err;
-  EXPECT_THAT(Leftovers(site), ::testing::IsEmpty());
+  EXPECT_THAT(site.PartFiles(), ::testing::IsEmpty());
   EXPECT_THAT(site.LogText(), HasSubstr("Removed unfinished upload=["));
 }
 
@@ -176,7 +169,7 @@ TEST(SafeRepost, ServerThatRefusesRenameOver) {
   EXPECT_THAT(commands, Contains("DELE " + kPage));
   ExpectNoDeleteBeforeReplacement(commands);
   EXPECT_THAT(site.ResultFiles(), IsSupersetOf({kPage, kBase + ".pdf", kBase + ".pbn"}));
-  EXPECT_THAT(Leftovers(site), ::testing::IsEmpty());
+  EXPECT_THAT(site.PartFiles(), ::testing::IsEmpty());
 }
 
 // Ctrl-C while a page creeps up a slow line: the upload stops at once, the live page stays, the

@@ -189,6 +189,13 @@ std::vector<std::string> ClubSite::SiteFiles() const {
   return files;
 }
 
+std::vector<std::string> ClubSite::PartFiles() const {
+  std::vector<std::string> parts;
+  for (const std::string& f : SiteFiles())
+    if (f.find(".tabulonix-part") != std::string::npos) parts.push_back(f);
+  return parts;
+}
+
 std::vector<std::string> ClubSite::ResultFiles() const {
   std::vector<std::string> files;
   const fs::path dir = site_ / ResultsDir();

@@ -83,6 +83,8 @@ class ClubSite {
 
   // Every file below Site(), as relative paths with '/' separators, sorted.
   std::vector<std::string> SiteFiles() const;
+  // Temporary upload copies left on the website (".tabulonix-part"), as SiteFiles gives them.
+  std::vector<std::string> PartFiles() const;
   // Those below ResultsDir(), relative to it, without the template.
   std::vector<std::string> ResultFiles() const;
   std::string ReadSiteFile(const std::string& relative) const;
