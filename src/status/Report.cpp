@@ -32,7 +32,8 @@ MbAnswer ReportException(Services& services, const CException& e, std::string_vi
     text.clear();
   }
   if (text.empty()) text = "No error message is available.";
-  return services.Ui.MessageBox(text, MbIcon::Warning, MbButtons::Ok, 0);
+  // A reported exception is a step that failed (a refused login, a lost file): an error.
+  return services.Ui.MessageBox(text, MbIcon::Error, MbButtons::Ok, 0);
 }
 
 MbAnswer ShowMessage(Services& services, std::string_view text, MbIcon icon, MbButtons buttons, int defaultButton) {

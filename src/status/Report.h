@@ -17,7 +17,7 @@ void LogOperation(Services& services, std::string_view operation);
 // showing the code's text.
 void ReportSystemError(Services& services, uint32_t code, std::string_view operation);
 // Operation line, last status and exception lines, then the exception's own message in a
-// plain OK box (warning icon); returns the box's answer.
+// plain OK box (error icon); returns the box's answer.
 MbAnswer ReportException(Services& services, const CException& e, std::string_view operation);
 // Logs the box's text ("Message Box=") and then asks the front end.
 MbAnswer ShowMessage(Services& services, std::string_view text, MbIcon icon, MbButtons buttons = MbButtons::Ok,

@@ -115,8 +115,16 @@ bool GetFtpPassword(Services& services, uint32_t scheme, std::span<const uint8_t
   uint32_t error = 0;
   if (Decrypt(block, scheme, plain, error, &services.Status)) return true;
   WipeString(plain);
-  std::string text = fmt::sprintf(
-      "Cannot decrypt the FTP Password (error code 0x%08X).\r\n\r\nUse Setup to reenter the FTP Password.", error);
+  // The usual cause is a setup copied from another computer or user account: say so, and
+  // leave the code as the detail.
+  std::string text =
+      block.empty()
+          ? std::string("No FTP Password is saved in this setup.\r\n\r\nEnter the FTP Password in Setup > FTP.")
+          : fmt::sprintf(
+                "Cannot decrypt the FTP Password saved in this setup: it was saved on another computer or "
+                "by another user.\r\n\r\nEnter the FTP Password again in Setup > FTP.\r\n\r\n"
+                "(error code 0x%08X: %s)",
+                error, TrimErrorText(GetErrorText(error)));
   ShowMessage(services, text, MbIcon::Error);
   return false;
 }

@@ -33,7 +33,8 @@ bool Decrypt(std::span<const uint8_t> block, uint32_t scheme, std::string& plain
              CStatusChannel* status = nullptr);
 
 // Decrypt for a login or form post: status "Decrypting FTP password", and on failure the
-// logged error box "Cannot decrypt the FTP Password (error code 0x%08X)...". A pending cancel
+// logged error box that names the setting to fix ("Cannot decrypt the FTP Password ..." with the
+// error code as the detail, or "No FTP Password is saved ..."). A pending cancel
 // returns false at once without a message.
 bool GetFtpPassword(Services& services, uint32_t scheme, std::span<const uint8_t> block, std::string& plain);
 

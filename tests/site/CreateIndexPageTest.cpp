@@ -222,6 +222,17 @@ TEST(CreateIndexPage, Failures) {
     EXPECT_EQ(f.Env.Ui.BoxCount(), 0u);
   }
   {
+    // A template that is not there: the message names the setting to check, the server's
+    // reply stays as the detail.
+    IndexFixture f;
+    f.FetchError = "http://club.example/indextemplate.htm: HTTP Status=404: Not Found";
+    EXPECT_FALSE(CreateIndexPage(f.Ctx));
+    EXPECT_EQ(f.Env.Ui.LastBox().Text,
+              "Cannot download the index template http://club.example/indextemplate.htm: HTTP Status=404: "
+              "Not Found\r\n\r\nCheck Index Template Filename in Setup > Website.");
+    EXPECT_EQ(f.Env.Ui.LastBox().Icon, MbIcon::Error);
+  }
+  {
     IndexFixture f;
     f.Template = "<html>\n<!--tabulonix:index--> not alone\n</html>\n";
     EXPECT_FALSE(CreateIndexPage(f.Ctx));

@@ -40,6 +40,8 @@ struct IndexFixture {
     data = Template;
     return true;
   };
+  // A fetch failure whose text the caller words into its own message (empty: none).
+  std::string FetchError;
   std::function<std::string()> GetStagingDirectory = [this] { return Staging.string(); };
   std::function<std::unique_ptr<IIndexSite>()> MakeSite;
   std::function<IdentifyResult(CScoreFile& page)> Identify;
@@ -48,6 +50,10 @@ struct IndexFixture {
     IndexFixture& f;
     explicit Roles(IndexFixture& fixture) : f(fixture) {}
     bool Fetch(const std::string& url, std::string& data) override { return f.Fetch(url, data); }
+    bool FetchQuietly(const std::string& url, std::string& data, std::string& error) override {
+      error = f.FetchError;
+      return error.empty() && f.Fetch(url, data);
+    }
     std::unique_ptr<IIndexSite> MakeIndexSite() override { return f.MakeSite ? f.MakeSite() : nullptr; }
     std::string GetStagingDirectory() override { return f.GetStagingDirectory(); }
     bool SaveData() override {

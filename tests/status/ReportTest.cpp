@@ -38,6 +38,8 @@ TEST(Report, ExceptionLogsThenShowsItsOwnMessage) {
                    "Exception(CFileException,2)=[/scores/a.txt", "The system cannot find the file specified.]"}));
   EXPECT_EQ(env.Ui.LastBox().Text, "/scores/a.txt\nThe system cannot find the file specified.");
   EXPECT_EQ(env.Ui.LastBox().Buttons, MbButtons::Ok);
+  // A failed step is not a warning (a terminal shows it as "error: ").
+  EXPECT_EQ(env.Ui.LastBox().Icon, MbIcon::Error);
 }
 
 TEST(Report, ShowMessageLogsTheBoxAndReturnsTheAnswer) {

@@ -203,15 +203,20 @@ TEST_F(MachineSchemeTest, GetFtpPasswordReportsFailureOnce) {
   EXPECT_THAT(env.Sink.TextsFor(StatusCode::StatusLine),
               testing::ElementsAre("Decrypting FTP password", "Setup required: FTP Password"));
   ASSERT_EQ(env.Ui.BoxCount(), 1u);
+  // Nothing saved is no decryption fault: the box says what to enter, with no error code.
   EXPECT_EQ(env.Ui.LastBox().Text,
-            "Cannot decrypt the FTP Password (error code 0x00000000).\r\n\r\n"
-            "Use Setup to reenter the FTP Password.");
+            "No FTP Password is saved in this setup.\r\n\r\nEnter the FTP Password in Setup > FTP.");
   EXPECT_EQ(env.Ui.LastBox().Icon, MbIcon::Error);
 
+  // A password saved elsewhere: the likely cause and the field lead, the code is the detail.
   auto twelve = std::vector<uint8_t>(12, 0);
   EXPECT_FALSE(GetFtpPassword(env.Svc, LegacyPasswordScheme, twelve, plain));
-  EXPECT_THAT(env.Ui.LastBox().Text, testing::HasSubstr("(error code 0x0000000D)"));
-  EXPECT_THAT(env.LogText(), testing::HasSubstr("Cannot decrypt the FTP Password (error code 0x0000000D)"));
+  EXPECT_THAT(env.Ui.LastBox().Text,
+              testing::StartsWith("Cannot decrypt the FTP Password saved in this setup: it was saved on another "
+                                  "computer or by another user.\r\n\r\nEnter the FTP Password again in Setup > FTP."
+                                  "\r\n\r\n(error code 0x0000000D: "));
+  EXPECT_THAT(env.LogText(), testing::HasSubstr("Cannot decrypt the FTP Password saved in this setup"));
+  EXPECT_THAT(env.LogText(), testing::HasSubstr("(error code 0x0000000D: "));
 
   EXPECT_TRUE(GetFtpPassword(env.Svc, MachinePasswordSchemeId, Protect("pw"), plain));
   EXPECT_EQ(plain, "pw");
