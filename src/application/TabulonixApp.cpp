@@ -9,6 +9,7 @@
 #include "log/Logfile.h"
 #include "platform/Environment.h"
 #include "platform/Errors.h"
+#include "platform/FileUtil.h"
 #include "platform/Folders.h"
 #include "posting/Digest.h"
 #include "posting/Discovery.h"
@@ -183,6 +184,21 @@ OperationResult CTabulonixApp::PreviewPostGames(PostMode mode, CPreviewReport& r
   for (const std::string& line : report.Lines()) services_.Log.Printf("%s\n", line);
   state.PostedScoreFiles.clear();
   posting_ = state;
+  return result;
+}
+
+OperationResult CTabulonixApp::OnPreviewPostGames() {
+  CPreviewReport report;
+  const OperationResult result = PreviewPostGames(PostMode::PostNew, report);
+  // Nothing to show when the run stopped before a file was confirmed.
+  if (report.Folder.empty() || posting_.Confirmed <= 0) return result;
+  const fs::path page = fs::path(report.Folder).parent_path() / "Preview.htm";
+  if (uint32_t code = WriteFileAtomically(page, report.Html())) {
+    ShowMessage(services_, fmt::sprintf("Cannot write the preview page %s: %s", page.string(), GetErrorText(code)),
+                MbIcon::Error);
+    return OperationResult::ResultFailed;
+  }
+  if (frontEnd_.Navigate) frontEnd_.Navigate("file://" + page.string());
   return result;
 }
 

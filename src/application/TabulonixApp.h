@@ -40,6 +40,7 @@ enum class CommandId : int {
   New = 57600,
   Open = 57601,
   SaveAs = 57604,
+  PreviewPostGames = 32830,
   RecentFile = 57616,
 };
 
@@ -81,6 +82,9 @@ class CTabulonixApp {
   // were put, and keep the merged pages in report.Folder. It reads the server but never writes
   // to it, the history, the index data or the setup. LastRun() gives its counts.
   OperationResult PreviewPostGames(PostMode mode, CPreviewReport& report);
+  // Preview Post Games: the preview of Post Games, its listing written as a page beside the
+  // preview folder and shown in the browser view, with links to the kept pages.
+  OperationResult OnPreviewPostGames();
   // The Cancel command: false when nothing was running.
   bool OnCancel();
   bool CreateIndex();

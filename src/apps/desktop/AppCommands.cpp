@@ -44,6 +44,7 @@ void CAppCommands::Dispatch(int id, bool shiftDown) {
     case IdPostGames: app_.OnPostGames(shiftDown); break;
     case IdPost: app_.OnPost(); break;
     case IdRepost: app_.OnRepost(); break;
+    case IdPreviewPostGames: app_.OnPreviewPostGames(); break;
     case IdCancel: app_.OnCancel(); break;
     case IdIndexWebsite: app_.IndexWebsite(); break;
     case IdCreateIndex: app_.CreateIndex(); break;

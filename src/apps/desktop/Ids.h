@@ -27,6 +27,7 @@ enum Id : int {
   IdSetup = 32818,
   IdRepost = 32821,
   IdViewHistory = 32822,
+  IdPreviewPostGames = 32830,
   IdFileNew = 57600,
   IdFileOpen = 57601,
   IdFileSaveAs = 57604,

@@ -87,6 +87,7 @@ void CMainFrame::CreateMenus() {
   file->Append(WxId(IdCancel), "&Cancel");
   file->Append(WxId(IdRepost), "&Repost...\tShift+F4");
   file->Append(WxId(IdPost), "&Post...");
+  file->Append(WxId(IdPreviewPostGames), "Pre&view Post Games");
   file->AppendSeparator();
   file->Append(WxId(IdExit), "E&xit");
 
