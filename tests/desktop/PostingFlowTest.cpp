@@ -155,8 +155,7 @@ TEST(PostingFlow, CancelButtonDuringAThrottledUpload) {
 
   DialogAnswerer answers;
   answers.ThenClick(wxID_OK);
-  bool seenUploading = false, cancelShown = false, cancelEnabled = false, gaugeRose = false;
-  int gaugeFirst = -1;
+  bool seenUploading = false, cancelShown = false, cancelEnabled = false, gaugeMoved = false;
   std::chrono::steady_clock::time_point firstSeen, clicked;
   wxTimer watch;
   bool inWatch = false, done = false;
@@ -164,15 +163,17 @@ TEST(PostingFlow, CancelButtonDuringAThrottledUpload) {
   watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
     if (inWatch || done || p.StatusLine().rfind("Uploading file:", 0) != 0) return;
     wxGauge* gauge = p.frame->DialogBar()->Progress();
+    // The bytes sent reach the bar. (On loopback the socket takes a small file at once, so
+    // the bar may stand full while the server reads slowly: a rise between two looks is not
+    // something to wait for.)
+    gaugeMoved = gaugeMoved || (gauge->IsShown() && gauge->GetValue() > 0);
     if (!seenUploading) {
       seenUploading = true;
       firstSeen = std::chrono::steady_clock::now();
-      if (gauge->IsShown()) gaugeFirst = gauge->GetValue();
       return;
     }
     if (std::chrono::steady_clock::now() - firstSeen < std::chrono::milliseconds(600)) return;
     inWatch = true;
-    gaugeRose = gaugeFirst >= 0 && gauge->IsShown() && gauge->GetValue() > gaugeFirst;
     test::Screenshot(p.frame, "main-window-throttled-upload");
     cancelShown = cancel->IsShown();
     cancelEnabled = cancel->IsEnabled();
@@ -195,8 +196,5 @@ TEST(PostingFlow, CancelButtonDuringAThrottledUpload) {
   EXPECT_FALSE(cancel->IsShown());
   EXPECT_TRUE(site.HistoryPages().empty());
   EXPECT_THAT(site.ResultFiles(), Not(Contains("20261201enlma.htm")));
-  // The gauge needs the transfer's own byte counts; where they come, it must move.
-  if (gaugeFirst >= 0) {
-    EXPECT_TRUE(gaugeRose);
-  }
+  EXPECT_TRUE(gaugeMoved);
 }
