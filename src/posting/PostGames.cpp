@@ -186,15 +186,7 @@ OperationResult PostGames(CPostContext& ctx, PostMode mode) {
       // Every file needs the template: one message that names the setting, nothing attempted.
       state.TemplateFailed = true;
       state.NotAttempted = confirmed;
-      if (!error.empty()) {
-        std::string_view why = error;
-        if (why.starts_with(url + ": ")) why.remove_prefix(url.size() + 2);
-        ShowMessage(svc,
-                    fmt::sprintf("Cannot download the score file template %s: %s\r\n\r\nCheck Score File Template "
-                                 "Filename in Setup > Website.",
-                                 url, why),
-                    MbIcon::Error);
-      }
+      ShowTemplateDownloadFailure(svc, "score file template", url, error, "Score File Template Filename");
       svc.Log.Printf("Posting stopped: the score file template could not be downloaded; %d not attempted\n", confirmed);
       return OperationResult::ResultFailed;
     }

@@ -185,16 +185,7 @@ bool CreateIndexPage(CIndexContext& ctx) {
   const std::string url = JoinSiteUrl(setup.WebsiteUrl, setup.IndexTemplateFilename);
   std::string error;
   if (!ctx.Hooks.Site->FetchQuietly(url, templ, error)) {
-    // A wrong file name is the usual cause: name the setting, not only the server's reply.
-    if (!error.empty()) {
-      std::string_view why = error;
-      if (why.starts_with(url + ": ")) why.remove_prefix(url.size() + 2);
-      ShowMessage(svc,
-                  fmt::sprintf("Cannot download the index template %s: %s\r\n\r\nCheck Index Template Filename in "
-                               "Setup > Website.",
-                               url, why),
-                  MbIcon::Error);
-    }
+    ShowTemplateDownloadFailure(svc, "index template", url, error, "Index Template Filename");
     return false;
   }
   if (setup.AddPhoneViewport()) templ = WithPhoneViewport(templ);

@@ -95,6 +95,15 @@ std::vector<std::string_view> SplitTemplateLines(std::string_view text) {
   return lines;
 }
 
+void ShowTemplateDownloadFailure(Services& svc, std::string_view what, const std::string& url, std::string_view error,
+                                 std::string_view setting) {
+  if (error.empty()) return;
+  if (error.starts_with(url + ": ")) error.remove_prefix(url.size() + 2);
+  ShowMessage(
+      svc, fmt::format("Cannot download the {} {}: {}\r\n\r\nCheck {} in Setup > Website.", what, url, error, setting),
+      MbIcon::Error);
+}
+
 CTemplateFile::CTemplateFile(CTemplateContext context) : ctx_(context) {}
 
 bool CTemplateFile::Load(const std::string& url, std::string* quietError) {

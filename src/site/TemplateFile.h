@@ -39,6 +39,12 @@ bool IsInsertMarkerLine(std::string_view line);
 // The lines of a text: a line ends at CR, LF, CR LF or a zero byte.
 std::vector<std::string_view> SplitTemplateLines(std::string_view text);
 
+// A template that cannot be fetched stops the operation: the message names the setting to
+// check, since a wrong file name is the usual cause. Nothing is shown for an empty error
+// (the fetch has reported already, or the scorer canceled).
+void ShowTemplateDownloadFailure(Services& svc, std::string_view what, const std::string& url, std::string_view error,
+                                 std::string_view setting);
+
 class CTemplateFile {
  public:
   explicit CTemplateFile(CTemplateContext context);
