@@ -161,16 +161,22 @@ class CConverter : public IConverter {
   CTempPaths& temp_;
 };
 
+// A temporary file in the program's temporary folder, shared by the real and preview runs.
+uint32_t MakeTempFile(Services& services, CTempPaths& temp, const std::string& prefix, const std::string& extension,
+                      std::string& path) {
+  std::filesystem::path made;
+  if (!tx::GetTempFile(services, temp, {}, prefix, extension, made)) return err::CannotMake;
+  path = made.string();
+  return 0;
+}
+
 class CPersistence : public IPersistence {
  public:
   CPersistence(Services& services, AppData& data, CTempPaths& temp) : services_(services), data_(data), temp_(temp) {}
   bool SaveData() override { return tx::SaveData(services_, data_); }
   std::string GetStagingDirectory() override { return tx::GetStagingDirectory(services_, data_).string(); }
   uint32_t GetTempFile(const std::string& prefix, const std::string& extension, std::string& path) override {
-    std::filesystem::path made;
-    if (!tx::GetTempFile(services_, temp_, {}, prefix, extension, made)) return err::CannotMake;
-    path = made.string();
-    return 0;
+    return MakeTempFile(services_, temp_, prefix, extension, path);
   }
 
  private:
@@ -396,10 +402,7 @@ class CPreviewPersistence : public IPersistence {
   bool SaveData() override { return true; }
   std::string GetStagingDirectory() override { return staging_; }
   uint32_t GetTempFile(const std::string& prefix, const std::string& extension, std::string& path) override {
-    std::filesystem::path made;
-    if (!tx::GetTempFile(services_, temp_, {}, prefix, extension, made)) return err::CannotMake;
-    path = made.string();
-    return 0;
+    return MakeTempFile(services_, temp_, prefix, extension, path);
   }
 
  private:
