@@ -123,7 +123,8 @@ int CFTPWorker::Login() {
     WipeString(password);
     // A refused login or a server out of reach would fail every later file the same way: one
     // box that names the setting to fix, and the run stops.
-    runStop_ = gaveUp_ ? FtpStop::Unreachable : LoginStop(rc);
+    const bool gaveUp = runStop_ == FtpStop::Unreachable;
+    runStop_ = gaveUp ? FtpStop::Unreachable : LoginStop(rc);
     if (rc == CURLE_ABORTED_BY_CALLBACK && !services_.Status.IsNotCanceled(false)) {
       // The user's own cancel: no box.
       runStop_ = FtpStop::None;
@@ -133,7 +134,7 @@ int CFTPWorker::Login() {
     if (runStop_ == FtpStop::None)
       ReportException(services_, e, "CFTPWorker::Login");
     else
-      ReportLoginStop(e, gaveUp_ ? kMaxTries : 1);
+      ReportLoginStop(e, gaveUp ? kMaxTries : 1);
     CloseHandle();
     if (runStop_ == FtpStop::Unreachable)
       services_.Status.StatusPrintf("FTP: Connection was unsuccessful: host=%s", settings_.FtpServer);
@@ -145,7 +146,6 @@ int CFTPWorker::Login() {
   if (!endpoint_.Valid) return fail(CInternetException(err::InternetInvalidUrl));
   handle_ = session_->CreateHandle();
   if (!handle_) return fail(CInternetException(err::InternetOutOfHandles));
-  gaveUp_ = false;
   verified_ = 0;
   trace_ = CCurlTrace(session_);
   trace_.Install(handle_);
@@ -353,9 +353,8 @@ CURLcode CFTPWorker::Retrying(std::string_view step, const std::function<CURLcod
         kind != FaultKind::Transient && !sizeMismatch_)
       return rc;
     if (tries == kMaxTries) {
-      gaveUp_ = !sizeMismatch_;
       // The server cannot be reached now: further files would fail the same way.
-      if (gaveUp_) runStop_ = FtpStop::Unreachable;
+      if (!sizeMismatch_) runStop_ = FtpStop::Unreachable;
       return rc;
     }
     const std::string why = sizeMismatch_ ? std::string("size check failed") : LastError(rc).Message();

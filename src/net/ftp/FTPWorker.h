@@ -167,11 +167,11 @@ class CFTPWorker {
   CTBSession* session_;
   std::unique_ptr<CTBSession> ownSession_;
   CURL* handle_ = nullptr;
+  // Unreachable also once the retries have given up: cleanup after that is one quick try.
   FtpStop runStop_ = FtpStop::None;
   CURLM* multi_ = nullptr;  // holds the connection between operations
   bool inPerform_ = false;
-  bool closePending_ = false;  // a close asked for while the window was served during a call
-  bool gaveUp_ = false;
+  bool closePending_ = false;               // a close asked for while the window was served during a call
   std::atomic<bool> ignoreCancel_ = false;  // cleaning up after a cancel
   bool sizeRefused_ = false;                // the server does not know SIZE: check by listing
   int verified_ = 0;

@@ -414,7 +414,7 @@ int CFTPWorker::RemoveFolder(std::string_view remotePath) {
 }
 
 bool CFTPWorker::RemoveTemporary(const Path& file) {
-  const bool quick = gaveUp_ || !services_.Status.IsNotCanceled(false);
+  const bool quick = runStop_ == FtpStop::Unreachable || !services_.Status.IsNotCanceled(false);
   if (!quick) return DeleteQuietly(file);
   // After a cancel or a server that stopped answering: one short try, so that the run ends
   // at once; what stays is removed by a later upload into the folder.
