@@ -4,6 +4,7 @@
 
 #include "platform/AsciiText.h"
 #include "platform/Errors.h"
+#include "platform/OsErrorText.h"
 
 namespace tx {
 namespace {
@@ -227,12 +228,8 @@ std::string GetErrorText(uint32_t code) {
   const char* text = Lookup(std::begin(InternetTexts), std::end(InternetTexts), code);
   if (!text) text = Lookup(std::begin(SystemTexts), std::end(SystemTexts), code);
   if (text) return TrimErrorText(text);
-  if ((code & 0xFFFF0000u) == ErrnoCodeBase) {
-    char buf[256];
-    const char* s = ::strerror_r(int(code & 0xFFFF), buf, sizeof buf);  // GNU form
-    std::string t = TrimErrorText(s ? s : "");
-    if (!t.empty() && t.rfind("Unknown error", 0) != 0) return t + ".";
-  }
+  std::string system = TrimErrorText(OsErrorText(code));
+  if (!system.empty()) return system;
   return fmt::sprintf("Error code %d (0x%08X)", int32_t(code), code);
 }
 
@@ -248,7 +245,10 @@ uint32_t ErrorFromErrno(int e) {
     case EINTR: return 995;
     case EIO: return 1117;
     case ENXIO:
-    case ENOMEDIUM: return err::NotReady;
+#ifdef ENOMEDIUM
+    case ENOMEDIUM:
+#endif
+      return err::NotReady;
     case E2BIG: return err::InvalidParameter;
     case ENOEXEC: return err::BadExeFormat;
     case EBADF: return 6;
@@ -265,10 +265,14 @@ uint32_t ErrorFromErrno(int e) {
     case ENFILE:
     case EMFILE: return err::TooManyOpenFiles;
     case ENOTTY: return err::InvalidFunction;
+#ifdef ETXTBSY
     case ETXTBSY: return err::SharingViolation;
+#endif
     case EFBIG: return 223;
     case ENOSPC: return err::DiskFull;
+#ifdef EDQUOT
     case EDQUOT: return 39;
+#endif
     case ESPIPE: return 132;
     case EROFS: return 19;
     case EMLINK: return err::TooManyLinks;
@@ -282,7 +286,9 @@ uint32_t ErrorFromErrno(int e) {
     case EOPNOTSUPP: return err::NotSupported;
     case ENOTEMPTY: return err::DirNotEmpty;
     case ELOOP: return 1921;
+#ifdef ETIME
     case ETIME: return err::Timeout;
+#endif
     case EILSEQ: return 1113;
     case ECANCELED: return err::Cancelled;
     case EPROTO:
@@ -304,10 +310,14 @@ uint32_t ErrorFromErrno(int e) {
     case ENOBUFS: return 10055;
     case EISCONN: return 10056;
     case ENOTCONN: return 10057;
+#ifdef ESHUTDOWN
     case ESHUTDOWN: return 10058;
+#endif
     case ETIMEDOUT: return 10060;
     case ECONNREFUSED: return 10061;
+#ifdef EHOSTDOWN
     case EHOSTDOWN: return 10064;
+#endif
     case EHOSTUNREACH: return 10065;
     case EALREADY: return 10037;
     case EINPROGRESS: return 10036;

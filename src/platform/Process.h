@@ -71,6 +71,7 @@ class CProcess {
 
  private:
   friend uint32_t StartProcess(const std::vector<std::string>&, const ProcessOptions&, CProcess&);
+  friend uint32_t StartCommandLine(std::string_view, const ProcessOptions&, CProcess&);
   int pid_ = -1;
   bool finished_ = false;
   uint32_t exitCode_ = 0;

@@ -1,13 +1,12 @@
 #include "platform/Profile.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdlib>
 
 #include "platform/Errors.h"
 #include "platform/FileUtil.h"
 #include "platform/Folders.h"
+#include "platform/RegistryProfile.h"
 
 namespace fs = std::filesystem;
 
@@ -70,7 +69,11 @@ fs::path CProfile::DefaultPath() {
   return config / CompanyFolderName / (std::string(ProgramFolderName) + ".ini");
 }
 
-CProfile::CProfile() : path_(DefaultPath()) {}
+// Where the system has a settings store of its own (the registry), the default profile is kept
+// there; a profile with a file of its own is always that file.
+CProfile::CProfile() : registry_(registry::Available()) {
+  if (!registry_) path_ = DefaultPath();
+}
 
 CProfile::CProfile(fs::path file) : path_(std::move(file)) {}
 
@@ -190,12 +193,12 @@ const CProfile::Section* CProfile::FindSection(const std::vector<Section>& secti
 
 void CProfile::RefreshLocked() const {
   FileStamp stamp;
-  struct stat st {};
-  if (!path_.empty() && ::stat(path_.c_str(), &st) == 0) {
+  const FileIdentity id = path_.empty() ? FileIdentity() : GetFileIdentity(path_);
+  if (id.Exists) {
     stamp.Exists = true;
-    stamp.Inode = uint64_t(st.st_ino);
-    stamp.Size = uint64_t(st.st_size);
-    stamp.MTimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.Inode = id.Inode;
+    stamp.Size = id.Size;
+    stamp.MTimeNs = id.ModifiedNs;
   }
   if (loaded_ && stamp == stamp_) return;
   std::string text;
@@ -206,6 +209,7 @@ void CProfile::RefreshLocked() const {
 }
 
 std::optional<std::string> CProfile::GetStringIf(std::string_view section, std::string_view name) const {
+  if (registry_) return registry::Get(section, name);
   std::lock_guard lock(mutex_);
   RefreshLocked();
   if (const Section* s = FindSection(sections_, section))
@@ -230,6 +234,7 @@ bool CProfile::HasValue(std::string_view section, std::string_view name) const {
 }
 
 std::vector<std::string> CProfile::GetSectionNames() const {
+  if (registry_) return registry::SectionNames();
   std::lock_guard lock(mutex_);
   RefreshLocked();
   std::vector<std::string> names;
@@ -238,6 +243,7 @@ std::vector<std::string> CProfile::GetSectionNames() const {
 }
 
 std::vector<std::string> CProfile::GetValueNames(std::string_view section) const {
+  if (registry_) return registry::ValueNames(section);
   std::lock_guard lock(mutex_);
   RefreshLocked();
   std::vector<std::string> names;
@@ -264,6 +270,7 @@ uint32_t CProfile::Modify(Edit edit) {
 }
 
 uint32_t CProfile::WriteString(std::string_view section, std::string_view name, std::string_view value) {
+  if (registry_) return registry::SetText(section, name, value);
   return Modify([&](std::vector<Section>& sections) {
     Section* s = FindSection(sections, section);
     if (!s) {
@@ -282,10 +289,12 @@ uint32_t CProfile::WriteString(std::string_view section, std::string_view name, 
 }
 
 uint32_t CProfile::WriteInt(std::string_view section, std::string_view name, uint32_t value) {
+  if (registry_) return registry::SetNumber(section, name, value);
   return WriteString(section, name, std::to_string(value));
 }
 
 uint32_t CProfile::DeleteValue(std::string_view section, std::string_view name) {
+  if (registry_) return registry::DeleteValue(section, name);
   if (!HasValue(section, name)) return 0;
   return Modify([&](std::vector<Section>& sections) {
     Section* s = FindSection(sections, section);
@@ -298,6 +307,7 @@ uint32_t CProfile::DeleteValue(std::string_view section, std::string_view name) 
 }
 
 uint32_t CProfile::DeleteSection(std::string_view section) {
+  if (registry_) return registry::DeleteSection(section);
   bool present = false;
   for (const std::string& s : GetSectionNames()) present = present || SameName(s, section);
   if (!present) return 0;

@@ -22,7 +22,8 @@ class CProfile {
   // ${XDG_CONFIG_HOME:-$HOME/.config}/Kestrova/Tabulonix.ini (empty when no home is known).
   static std::filesystem::path DefaultPath();
 
-  // Uses DefaultPath().
+  // Uses DefaultPath(), or on Windows the user's registry key Software\Kestrova\Tabulonix
+  // (GetPath() is then empty).
   CProfile();
   // Uses the given file; its folder is created on the first write.
   explicit CProfile(std::filesystem::path file);
@@ -82,6 +83,7 @@ class CProfile {
   mutable std::vector<Section> sections_;
   mutable FileStamp stamp_;
   mutable bool loaded_ = false;
+  bool registry_ = false;  // the system's settings store instead of a file
 };
 
 }  // namespace tx
