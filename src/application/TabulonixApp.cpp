@@ -11,6 +11,7 @@
 #include "platform/Errors.h"
 #include "platform/FileUtil.h"
 #include "platform/Folders.h"
+#include "platform/Utf8Path.h"
 #include "posting/Digest.h"
 #include "posting/Discovery.h"
 #include "posting/IndexOperations.h"
@@ -88,7 +89,7 @@ bool CTabulonixApp::CheckDealwright() {
           fmt::sprintf("The temporary folder %s cannot be written:\r\n%s\r\n\r\n"
                        "Tabulonix keeps its working files there. Make the folder writable, or set "
                        "TMPDIR to a folder that is.",
-                       GetTempFolder().string(), GetErrorText(error)));
+                       Utf8FromPath(GetTempFolder()), GetErrorText(error)));
     if (problem == DealwrightProblem::CannotRun)
       return fail(fmt::sprintf("Dealwright cannot be run from %s%s:\r\n%s", program,
                                fromEnvironment ? " (where TABULONIX_DEALWRIGHT points)" : " (found on PATH)",
@@ -145,7 +146,7 @@ fs::path FreshProgramFolder(Services& services, const char* name) {
     fs::remove_all(folder, ec);
     if (!ec) fs::create_directories(folder, ec);
     if (!ec) return folder;
-    ShowMessage(services, fmt::sprintf("Cannot prepare the preview folder %s: %s", folder.string(), ec.message()),
+    ShowMessage(services, fmt::sprintf("Cannot prepare the preview folder %s: %s", Utf8FromPath(folder), ec.message()),
                 MbIcon::Error);
     return {};
   }
@@ -164,7 +165,7 @@ OperationResult CTabulonixApp::PreviewPostGames(PostMode mode, CPreviewReport& r
   if (folder.empty()) return OperationResult::ResultFailed;
   const fs::path staging = FreshProgramFolder(services_, "PreviewStaging");
   if (staging.empty()) return OperationResult::ResultFailed;
-  report.Folder = folder.string();
+  report.Folder = Utf8FromPath(folder);
 
   // The run changes what it works on as a posting would; these copies are dropped after it.
   AppData data;
@@ -175,7 +176,7 @@ OperationResult CTabulonixApp::PreviewPostGames(PostMode mode, CPreviewReport& r
   CPostingState state;
   state.Preview = true;
   state.Confirmed = -1;
-  CAppWiring wiring(services_, data, state, index, temp_, frontEnd_, &report, staging.string());
+  CAppWiring wiring(services_, data, state, index, temp_, frontEnd_, &report, Utf8FromPath(staging));
   CPostContext ctx{services_, data.Setup, data.History, index, state, wiring.PostHooks()};
   services_.Log.Write("Preview of a posting: nothing is uploaded, removed or recorded\n");
   const OperationResult result = PostGames(ctx, mode);
@@ -192,13 +193,13 @@ OperationResult CTabulonixApp::OnPreviewPostGames() {
   const OperationResult result = PreviewPostGames(PostMode::PostNew, report);
   // Nothing to show when the run stopped before a file was confirmed.
   if (report.Folder.empty() || posting_.Confirmed <= 0) return result;
-  const fs::path page = fs::path(report.Folder).parent_path() / "Preview.htm";
+  const fs::path page = PathFromUtf8(report.Folder).parent_path() / "Preview.htm";
   if (uint32_t code = WriteFileAtomically(page, report.Html())) {
-    ShowMessage(services_, fmt::sprintf("Cannot write the preview page %s: %s", page.string(), GetErrorText(code)),
+    ShowMessage(services_, fmt::sprintf("Cannot write the preview page %s: %s", Utf8FromPath(page), GetErrorText(code)),
                 MbIcon::Error);
     return OperationResult::ResultFailed;
   }
-  if (frontEnd_.Navigate) frontEnd_.Navigate("file://" + page.string());
+  if (frontEnd_.Navigate) frontEnd_.Navigate("file://" + Utf8FromPath(page));
   return result;
 }
 

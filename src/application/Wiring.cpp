@@ -16,6 +16,7 @@
 #include "net/ftp/FtpListing.h"
 #include "net/ftp/FtpSettings.h"
 #include "platform/Errors.h"
+#include "platform/Utf8Path.h"
 #include "posting/Discovery.h"
 #include "posting/IndexOperations.h"
 #include "posting/Staging.h"
@@ -166,7 +167,7 @@ uint32_t MakeTempFile(Services& services, CTempPaths& temp, const std::string& p
                       std::string& path) {
   std::filesystem::path made;
   if (!tx::GetTempFile(services, temp, {}, prefix, extension, made)) return err::CannotMake;
-  path = made.string();
+  path = Utf8FromPath(made);
   return 0;
 }
 
@@ -174,7 +175,7 @@ class CPersistence : public IPersistence {
  public:
   CPersistence(Services& services, AppData& data, CTempPaths& temp) : services_(services), data_(data), temp_(temp) {}
   bool SaveData() override { return tx::SaveData(services_, data_); }
-  std::string GetStagingDirectory() override { return tx::GetStagingDirectory(services_, data_).string(); }
+  std::string GetStagingDirectory() override { return Utf8FromPath(tx::GetStagingDirectory(services_, data_)); }
   uint32_t GetTempFile(const std::string& prefix, const std::string& extension, std::string& path) override {
     return MakeTempFile(services_, temp_, prefix, extension, path);
   }
@@ -330,12 +331,12 @@ class CPreviewUploader : public IFtpUploader {
     upload.IndexPage = indexPage;
     // The copy goes only where the remote path stays inside the preview folder.
     if (!report_.Folder.empty() && IsPlainRelativePath(upload.Remote)) {
-      const fs::path copy = fs::path(report_.Folder) / fs::path(upload.Remote);
+      const fs::path copy = PathFromUtf8(report_.Folder) / PathFromUtf8(upload.Remote);
       std::error_code ec;
       fs::create_directories(copy.parent_path(), ec);
       if (!ec) fs::copy_file(localPath, copy, fs::copy_options::overwrite_existing, ec);
       if (!ec)
-        upload.Copy = copy.string();
+        upload.Copy = Utf8FromPath(copy);
       else
         services_.Log.Printf("Preview: no copy of [%s]: %s\n", localPath, ec.message());
     }
@@ -510,7 +511,7 @@ CFormPostOutcome PostFormToService(Services& services, CTempPaths& temp, const s
   }
   WipeString(encoded);  // the worker has its own copy
   post.Wait();
-  outcome.ReplyPath = post.ReplyPath().string();
+  outcome.ReplyPath = Utf8FromPath(post.ReplyPath());
   switch (post.GetOutcome()) {
     case CHTPost::Outcome::Succeeded: break;
     case CHTPost::Outcome::Canceled: outcome.Canceled = true; break;

@@ -15,6 +15,7 @@
 #include "platform/FileUtil.h"
 #include "platform/Folders.h"
 #include "platform/LocalTime.h"
+#include "platform/Utf8Path.h"
 #include "status/Report.h"
 #include "status/Services.h"
 #include "status/StatusChannel.h"
@@ -92,7 +93,7 @@ enum class ReadResult { Read, Damaged };
 ReadResult ReadHistoryFile(Services& services, const fs::path& path, CColScoreFile& history, int& version,
                            std::string& damage, const char* operation) {
   history.RemoveAll();
-  if (fs::is_directory(path)) throw CFileException(err::AccessDenied, path.string());
+  if (fs::is_directory(path)) throw CFileException(err::AccessDenied, Utf8FromPath(path));
   CFileStream file(path, CFileStream::Mode::Read);
   try {
     CArchive ar(file, CArchive::Mode::Load);
@@ -152,7 +153,7 @@ fs::path SetAsideDamaged(Services& services, const fs::path& path, const FileIde
   std::error_code ec;
   fs::rename(path, copy, ec);
   if (ec) return {};
-  services.Log.Printf("Damaged app data file kept as %s\n", copy.string());
+  services.Log.Printf("Damaged app data file kept as %s\n", Utf8FromPath(copy));
   return copy;
 }
 
@@ -181,9 +182,9 @@ void RestoreBackup(Services& services, AppData& data, const fs::path& path, cons
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(path, ec))) fs::copy_file(backup, path, ec);
   if (ec)
-    services.Log.Printf("Restoring %s failed: %s\n", backup.string(), ec.message());
+    services.Log.Printf("Restoring %s failed: %s\n", Utf8FromPath(backup), ec.message());
   else
-    services.Log.Printf("Upload history restored from %s\n", backup.string());
+    services.Log.Printf("Upload history restored from %s\n", Utf8FromPath(backup));
   data.Stored = {GetFileIdentity(path), Fingerprints(data.History)};
   if (!data.Stored.File.Exists || ec) return;
   // The copy restored is what is on disk now; anything else there is merged at the next save.
@@ -210,7 +211,7 @@ fs::path GetAppDataPath(bool create, uint32_t& error) {
   }
   if (!Step(path, CompanyFolderName, create, error) || !Step(path, ProgramFolderName, create, error)) return {};
   path /= AppDataFileName;
-  if (path.string().size() >= 4096) {
+  if (Utf8FromPath(path).size() >= 4096) {
     error = err::FilenameTooLong;
     return {};
   }
@@ -379,19 +380,19 @@ void LoadAppData(Services& services, AppData& data) {
     return;
   }
   const fs::path aside = SetAsideDamaged(services, path, seen);
-  const std::string where = aside.empty() ? path.string() : aside.string();
+  const std::string where = aside.empty() ? Utf8FromPath(path) : Utf8FromPath(aside);
   CColScoreFile good;
   int goodVersion = 0;
   const fs::path backup = path.parent_path() / AppDataBackupName;
   const bool haveBackup = ReadBackup(services, path, good, goodVersion);
-  std::string text = fmt::sprintf("The upload history %s is damaged: %s.\r\n\r\n", path.string(), damage);
+  std::string text = fmt::sprintf("The upload history %s is damaged: %s.\r\n\r\n", Utf8FromPath(path), damage);
   text += aside.empty() ? std::string("It was left where it is.") : fmt::sprintf("It was set aside as %s.", where);
   if (haveBackup) {
     text += fmt::sprintf(
         "\r\n\r\nRestore the last good copy %s (%d records, saved %s)?\r\n\r\n"
         "No keeps the %d records that could be read; files posted before may then be offered again.",
-        backup.string(), int(good.GetCount()), FormatLocalTime(GetFileIdentity(backup).ModifiedNs / 1000000000, "%c"),
-        int(data.History.GetCount()));
+        Utf8FromPath(backup), int(good.GetCount()),
+        FormatLocalTime(GetFileIdentity(backup).ModifiedNs / 1000000000, "%c"), int(data.History.GetCount()));
     if (ShowMessage(services, text, MbIcon::Warning, MbButtons::YesNo, 0) == MbAnswer::Yes) {
       RestoreBackup(services, data, path, backup, good, goodVersion);
       return;
@@ -425,10 +426,11 @@ bool SaveData(Services& services, AppData& data) {
       ShowMessage(services,
                   fmt::sprintf("The upload history %s is still in use by another copy of Tabulonix after %d "
                                "seconds. Nothing was saved.",
-                               path.string(), int(g_lockWait.count() / 1000)),
+                               Utf8FromPath(path), int(g_lockWait.count() / 1000)),
                   MbIcon::Error);
     else
-      ReportException(services, CFileException(code, LockPath(path).string()), "CTabulonixApp::SaveData: CFileLock");
+      ReportException(services, CFileException(code, Utf8FromPath(LockPath(path))),
+                      "CTabulonixApp::SaveData: CFileLock");
     return false;
   }
   // Another copy may have saved since this one read the file: its records stay, and this
@@ -454,8 +456,8 @@ bool SaveData(Services& services, AppData& data) {
         const fs::path aside = DamagedCopyName(path);
         std::error_code ec;
         fs::copy_file(path, aside, ec);
-        services.Log.Printf("Damaged app data file %s replaced by this copy's history%s\n", path.string(),
-                            ec ? std::string() : " (kept as " + aside.string() + ")");
+        services.Log.Printf("Damaged app data file %s replaced by this copy's history%s\n", Utf8FromPath(path),
+                            ec ? std::string() : " (kept as " + Utf8FromPath(aside) + ")");
       }
     } catch (const CException& e) {
       LogOperation(services, "CTabulonixApp::SaveData: CFile::Open");
@@ -519,7 +521,7 @@ void ImportPreviousSetup(Services& services, AppData& data) {
   if (ShowMessage(services, "Import setup data from previous version?", MbIcon::Question, MbButtons::YesNo, 0) !=
       MbAnswer::Yes)
     return;
-  services.Log.Printf("Importing %s\n", path.string());
+  services.Log.Printf("Importing %s\n", Utf8FromPath(path));
   LoadData(services, data);
   SaveData(services, data);
 }

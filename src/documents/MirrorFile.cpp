@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "platform/Errors.h"
+#include "platform/Utf8Path.h"
 
 namespace tx {
 
@@ -18,18 +19,18 @@ CMirrorFile::CMirrorFile(const fs::path& path) : path_(path) {
   std::error_code ec;
   fs::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
-  if (!fs::is_directory(folder, ec)) throw CFileException(err::PathNotFound, path_.string());
-  if (fs::is_directory(path, ec)) throw CFileException(err::AccessDenied, path_.string());
-  if (uint32_t code = file_.Open(path)) throw CFileException(code, path_.string());
+  if (!fs::is_directory(folder, ec)) throw CFileException(err::PathNotFound, Utf8FromPath(path_));
+  if (fs::is_directory(path, ec)) throw CFileException(err::AccessDenied, Utf8FromPath(path_));
+  if (uint32_t code = file_.Open(path)) throw CFileException(code, Utf8FromPath(path_));
   piece_.reserve(PieceSize);
 }
 
-size_t CMirrorFile::Read(void*, size_t) { throw CFileException(err::AccessDenied, path_.string()); }
+size_t CMirrorFile::Read(void*, size_t) { throw CFileException(err::AccessDenied, Utf8FromPath(path_)); }
 
 void CMirrorFile::Fail(uint32_t code) {
   file_.Abandon();
   std::string().swap(piece_);
-  throw CFileException(code, path_.string());
+  throw CFileException(code, Utf8FromPath(path_));
 }
 
 void CMirrorFile::WritePiece() {
@@ -40,7 +41,7 @@ void CMirrorFile::WritePiece() {
 }
 
 void CMirrorFile::Write(const void* buffer, size_t n) {
-  if (closed_ || !file_.IsOpen()) throw CFileException(err::InvalidFunction, path_.string());
+  if (closed_ || !file_.IsOpen()) throw CFileException(err::InvalidFunction, Utf8FromPath(path_));
   auto bytes = static_cast<const char*>(buffer);
   if (g_fault && written_ + n > g_fault->AfterBytes) {
     // Half of the content reaches the temporary file before the failure.
@@ -59,7 +60,7 @@ void CMirrorFile::Write(const void* buffer, size_t n) {
 
 void CMirrorFile::Close() {
   if (closed_) return;
-  if (!file_.IsOpen()) throw CFileException(err::InvalidFunction, path_.string());
+  if (!file_.IsOpen()) throw CFileException(err::InvalidFunction, Utf8FromPath(path_));
   WritePiece();
   if (const uint32_t code = file_.Commit()) Fail(code);
   closed_ = true;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/FileUtil.h"
+#include "platform/Utf8Path.h"
 #include "store/ArchiveStream.h"
 
 namespace tx {
@@ -21,7 +22,7 @@ class CMirrorFile : public CArchiveStream {
 
   size_t Read(void* buffer, size_t n) override;  // writing only: raises
   void Write(const void* buffer, size_t n) override;
-  std::string Path() const override { return path_.string(); }
+  std::string Path() const override { return Utf8FromPath(path_); }
 
   // Puts the new content in place; raises CFileException when that fails (the old file stays).
   void Close();

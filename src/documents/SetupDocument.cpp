@@ -12,6 +12,7 @@
 #include "platform/Errors.h"
 #include "platform/Folders.h"
 #include "platform/Profile.h"
+#include "platform/Utf8Path.h"
 #include "site/IndexData.h"
 #include "status/Report.h"
 #include "status/Services.h"
@@ -107,7 +108,7 @@ void MergeSetup(CSetup& ours, const CSetup& base, const CSetup& stored) {
 
 bool CSetupDocument::SaveModified() {
   if (!modified_) return true;
-  const std::string name = path_.empty() ? title_ : path_.string();
+  const std::string name = path_.empty() ? title_ : Utf8FromPath(path_);
   switch (
       ShowMessage(services_, fmt::sprintf("Save changes to %s?", name), MbIcon::Warning, MbButtons::YesNoCancel, 0)) {
     case MbAnswer::Yes: return Save();
@@ -132,7 +133,7 @@ bool CSetupDocument::New() {
 bool CSetupDocument::NewAt(const fs::path& path) {
   if (!New()) return false;
   path_ = path;
-  title_ = path.filename().string();
+  title_ = Utf8FromPath(path.filename());
   firstSaveToPath_ = true;
   return true;
 }
@@ -197,8 +198,8 @@ bool CSetupDocument::SaveAs(const std::optional<fs::path>& given) {
     std::optional<std::string> answer = services_.Ui.AskSaveFileName(question);
     if (!answer || answer->empty()) return false;
     target = *answer;
-    services_.Profile.WriteString("Setup", "Directory", target.parent_path().string());
-    services_.Log.Printf("Saved setup [%s]\n", target.string());
+    services_.Profile.WriteString("Setup", "Directory", Utf8FromPath(target.parent_path()));
+    services_.Log.Printf("Saved setup [%s]\n", Utf8FromPath(target));
   }
   std::error_code ec;
   const bool existed = fs::exists(fs::symlink_status(target, ec));
@@ -240,14 +241,16 @@ void CSetupDocument::Write(const fs::path& path) {
   if (sameDocument) {
     const uint32_t code = LockSayingWhy(
         services_, lock, path, CFileLock::Mode::Exclusive, DocumentLockWait,
-        fmt::sprintf("Waiting for another copy of Tabulonix to finish saving %s...", path.filename().string()), true);
-    if (code == err::LockViolation) throw CFileException(err::SharingViolation, path.string());
+        fmt::sprintf("Waiting for another copy of Tabulonix to finish saving %s...", Utf8FromPath(path.filename())),
+        true);
+    if (code == err::LockViolation) throw CFileException(err::SharingViolation, Utf8FromPath(path));
     const FileIdentity now = GetFileIdentity(path);
     if (now.Exists && !(now == baseFile_)) {
       CSetup stored;
       if (ReadStored(path, stored)) {
         MergeSetup(data_.Setup, base_, stored);
-        services_.Log.Printf("Setup [%s] changed by another copy of Tabulonix: its changes are kept\n", path.string());
+        services_.Log.Printf("Setup [%s] changed by another copy of Tabulonix: its changes are kept\n",
+                             Utf8FromPath(path));
       }
     }
   }
@@ -263,7 +266,7 @@ void CSetupDocument::Write(const fs::path& path) {
 
 void CSetupDocument::TakePath(const fs::path& path) {
   path_ = path;
-  title_ = path.filename().string();
+  title_ = Utf8FromPath(path.filename());
   AddToRecentFiles(path);
 }
 
@@ -279,7 +282,7 @@ std::vector<std::string> CSetupDocument::RecentFiles() const {
 void CSetupDocument::AddToRecentFiles(const fs::path& path) {
   std::error_code ec;
   fs::path full = fs::absolute(path, ec);
-  const std::string entry = (ec ? path : full).lexically_normal().string();
+  const std::string entry = Utf8FromPath((ec ? path : full).lexically_normal());
   std::vector<std::string> files{entry};
   for (std::string& f : RecentFiles())
     if (f != entry && files.size() < RecentCount) files.push_back(std::move(f));
@@ -311,7 +314,7 @@ std::string CSetupDocument::ProposedFileName(const std::string& title) {
 std::string CSetupDocument::InitialSaveFolder() const {
   std::string folder = services_.Profile.GetString("Setup", "Directory");
   if (!folder.empty()) return folder;
-  return GetDocumentsFolder().string();
+  return Utf8FromPath(GetDocumentsFolder());
 }
 
 }  // namespace tx

@@ -13,6 +13,7 @@
 #include "platform/Errors.h"
 #include "platform/FileUtil.h"
 #include "platform/Folders.h"
+#include "platform/Utf8Path.h"
 #include "status/Services.h"
 
 namespace tx {
@@ -141,12 +142,12 @@ void CHTPost::InitPost(std::string name, std::string address, std::string header
   }
   replyPath_ = replyPath;
   if (rc == 0) {
-    reply_ = std::fopen(replyPath_.c_str(), "w+b");
+    reply_ = OpenFile(replyPath_, "w+b");
     if (!reply_) rc = ErrorFromErrno(errno);
   }
   if (rc) {
-    services_.Log.Printf("InitPost: Could not open reply file %s\n", replyPath_.string());
-    throw CFileException(rc, replyPath_.string());
+    services_.Log.Printf("InitPost: Could not open reply file %s\n", Utf8FromPath(replyPath_));
+    throw CFileException(rc, Utf8FromPath(replyPath_));
   }
   outcome_ = Outcome::Pending;
   thread_ = std::make_unique<CWorkerThread>();

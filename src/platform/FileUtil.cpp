@@ -241,6 +241,8 @@ int CReplacementFile::RemoveAbandoned(const fs::path& folder, const std::string&
   return removed;
 }
 
+std::FILE* OpenFile(const fs::path& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
 uint32_t WriteFileAtomically(const fs::path& path, std::string_view bytes) {
   CReplacementFile file;
   uint32_t code = file.Open(path);

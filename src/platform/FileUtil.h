@@ -57,6 +57,10 @@ class CReplacementFile {
   uint32_t mode_ = 0;
 };
 
+// std::fopen of a path: on every system the name reaches the file system intact (UTF-8 text
+// becomes a path through PathFromUtf8 first).
+std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
+
 // Reads the whole file into bytes (cleared first). Files of maxSize bytes or more give 8.
 uint32_t ReadWholeFile(const std::filesystem::path& path, std::string& bytes, uint64_t maxSize = uint64_t(1) << 32);
 

@@ -231,6 +231,11 @@ int CReplacementFile::RemoveAbandoned(const fs::path& folder, const std::string&
   return removed;
 }
 
+std::FILE* OpenFile(const fs::path& path, const char* mode) {
+  std::wstring wmode(mode, mode + std::char_traits<char>::length(mode));
+  return _wfopen(path.c_str(), wmode.c_str());
+}
+
 uint32_t WriteFileAtomically(const fs::path& path, std::string_view bytes) {
   CReplacementFile file;
   uint32_t code = file.Open(path);

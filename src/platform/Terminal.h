@@ -2,8 +2,12 @@
 // The process's terminal: whether the standard streams are terminals, and reading a line
 // without echo (for passwords).
 #include <string>
+#include <vector>
 
 namespace tx {
+
+// The program's arguments (without the program itself) as UTF-8, whatever the system's code page.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 bool StdinIsTerminal();
 bool StderrIsTerminal();

@@ -1,6 +1,7 @@
 #include "platform/Terminal.h"
 
 #include <io.h>
+#include <shellapi.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -26,6 +27,18 @@ struct ConsoleSetUp {
 } consoleSetUp;
 
 }  // namespace
+
+// argv holds the arguments in the system's code page; the wide command line has every letter.
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  std::vector<std::string> args;
+  int count = 0;
+  if (wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+    for (int i = 1; i < count; ++i) args.push_back(Utf8FromWide(wide[i]));
+    ::LocalFree(wide);
+    return args;
+  }
+  return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : args;
+}
 
 bool StdinIsTerminal() { return _isatty(_fileno(stdin)) != 0 && IsConsole(STD_INPUT_HANDLE); }
 bool StderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }

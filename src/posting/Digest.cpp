@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/Errors.h"
+#include "platform/Utf8Path.h"
 #include "records/ScoreFile.h"
 #include "records/ScoreFileStreams.h"
 #include "records/UploadHistory.h"
@@ -14,7 +15,7 @@ namespace tx {
 namespace {
 
 bool IsGameFileName(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
+  std::string extension = Utf8FromPath(PathFromUtf8(path).extension());
   for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
   return extension == ".acm" || extension == ".aca" || extension == ".ace" || extension == ".acl";
 }

@@ -10,6 +10,7 @@
 #include "platform/AsciiText.h"
 #include "platform/Errors.h"
 #include "platform/LocalTime.h"
+#include "platform/Utf8Path.h"
 #include "records/ScoreFile.h"
 #include "records/Setup.h"
 #include "records/UploadHistory.h"
@@ -61,7 +62,7 @@ OperationResult FindNewScoreFiles(Services& services, const CSetup& setup, CSFPt
   }
   for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
     const fs::directory_entry& entry = *it;
-    std::string extension = entry.path().extension().string();
+    std::string extension = Utf8FromPath(entry.path().extension());
     if (bridgeWebs ? !IsGameExtension(extension) : !EqualNoCase(extension, ".txt")) continue;
     std::error_code ec2;
     if (!entry.is_regular_file(ec2)) continue;
@@ -70,7 +71,7 @@ OperationResult FindNewScoreFiles(Services& services, const CSetup& setup, CSFPt
     if (ec2 || Seconds(mtime) <= setup.PostFilesModifiedAfter) continue;
 
     auto record = std::make_unique<CScoreFile>();
-    if (!record->Open(services, entry.path().string(), nullptr, false, bridgeWebs)) continue;
+    if (!record->Open(services, Utf8FromPath(entry.path()), nullptr, false, bridgeWebs)) continue;
     if (record->Modified <= setup.PostFilesModifiedAfter) continue;
     if (!record->Parse(services, true)) continue;
     if (mode == PostMode::Repost) {

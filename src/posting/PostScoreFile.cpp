@@ -11,6 +11,7 @@
 #include "platform/Errors.h"
 #include "platform/FileUtil.h"
 #include "platform/PathText.h"
+#include "platform/Utf8Path.h"
 #include "records/Setup.h"
 #include "records/UploadHistory.h"
 #include "site/IndexData.h"
@@ -43,7 +44,7 @@ OperationResult PostToBridgeWebs(CPostContext& ctx, CScoreFile& record) {
   std::string data;
   if (record.IsDataLoaded() && !record.Data.empty())
     data.assign(reinterpret_cast<const char*>(record.Data.data()), size_t(record.Size));
-  else if (uint32_t code = ReadWholeFile(fs::path(record.Path), data)) {
+  else if (uint32_t code = ReadWholeFile(PathFromUtf8(record.Path), data)) {
     ReportSystemError(svc, code, "PostScoreFile: ReadWholeFile");
     return OperationResult::ResultFailed;
   }
@@ -53,11 +54,11 @@ OperationResult PostToBridgeWebs(CPostContext& ctx, CScoreFile& record) {
   svc.Status.SendStatus("Getting wireless scoring system database file");
   std::string bwsPath = ctx.Hooks.Converter->GetBwsPath(record);
   std::string bws;
-  uint32_t code = bwsPath.empty() ? err::FileNotFound : ReadWholeFile(fs::path(bwsPath), bws);
+  uint32_t code = bwsPath.empty() ? err::FileNotFound : ReadWholeFile(PathFromUtf8(bwsPath), bws);
   while (code != 0 && ctx.Setup.AlertNoBws()) {
     std::string text = "Unable to open wireless scoring system database: " + GetErrorText(code);
     if (!ctx.Hooks.Questions->AskWirelessDatabase(code, text, bwsPath)) break;
-    code = bwsPath.empty() ? err::FileNotFound : ReadWholeFile(fs::path(bwsPath), bws);
+    code = bwsPath.empty() ? err::FileNotFound : ReadWholeFile(PathFromUtf8(bwsPath), bws);
   }
   if (code != 0) {
     svc.Log.Printf("Unable to access BWS file=[%s]: %s\n", bwsPath, GetErrorText(code));
@@ -70,7 +71,7 @@ OperationResult PostToBridgeWebs(CPostContext& ctx, CScoreFile& record) {
   svc.Status.SendStatus("Getting hand record file");
   if (!record.HandRecordPath.empty()) {
     std::string deal;
-    if (uint32_t dealCode = ReadWholeFile(fs::path(record.HandRecordPath), deal)) {
+    if (uint32_t dealCode = ReadWholeFile(PathFromUtf8(record.HandRecordPath), deal)) {
       svc.Log.Printf("Unable to access hand record file=[%s]: %s\n", record.HandRecordPath, GetErrorText(dealCode));
     } else {
       svc.Log.Printf("Uploading hand record file=[%s] %d bytes\n", record.HandRecordPath, deal.size());
@@ -200,13 +201,13 @@ bool UploadPage(IFtpUploader& worker, const std::string& localPage, const std::s
                 const std::string& remoteName) {
   // The companion files are staged before the page, so they are in place when it appears.
   std::string extension(ExtensionOf(htmlPath));
-  fs::path folder = fs::path(WithoutExtension(htmlPath) + "_files");
+  fs::path folder = PathFromUtf8(WithoutExtension(htmlPath) + "_files");
   std::error_code ec;
   if ((EqualNoCase(extension, ".htm") || EqualNoCase(extension, ".html")) && fs::is_directory(folder, ec)) {
     std::string remoteFolder = WithoutExtension(remoteName) + "_files";
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
       if (entry.is_directory(ec)) continue;
-      if (!worker.StageFile(entry.path().string(), remoteFolder + "\\" + entry.path().filename().string()))
+      if (!worker.StageFile(Utf8FromPath(entry.path()), remoteFolder + "\\" + Utf8FromPath(entry.path().filename())))
         return false;
     }
   }

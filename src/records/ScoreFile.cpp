@@ -5,6 +5,7 @@
 
 #include "platform/CivilTime.h"
 #include "platform/Errors.h"
+#include "platform/Utf8Path.h"
 #include "store/Archive.h"
 #include "store/ArchiveStream.h"
 
@@ -176,7 +177,7 @@ int32_t CScoreFile::ReadWholeFile(const std::string& path, const uint8_t*& data,
   if (path.empty()) return 2;
   auto toResult = [](uint32_t code) { return code ? int32_t(0x80070000u | (code & 0xFFFF)) : Failed; };
   try {
-    CFileStream file(std::filesystem::path(path), CFileStream::Mode::Read);
+    CFileStream file(PathFromUtf8(path), CFileStream::Mode::Read);
     auto buffer = std::make_unique<std::vector<uint8_t>>();
     uint64_t length = file.Remaining();
     if (length != CFileStream::UnknownSize) {

@@ -4,13 +4,15 @@
 #include <cstring>
 
 #include "platform/Errors.h"
+#include "platform/FileUtil.h"
+#include "platform/Utf8Path.h"
 
 namespace tx {
 
 uint32_t CLocalFileStream::Open(const std::string& path, bool binary) {
   Close();
   errno = 0;
-  file_ = std::fopen(path.c_str(), "rb");
+  file_ = OpenFile(PathFromUtf8(path), "rb");
   if (!file_) return errno ? ErrorFromErrno(errno) : err::OpenFailed;
   binary_ = binary;
   path_ = path;

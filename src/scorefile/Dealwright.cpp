@@ -8,6 +8,7 @@
 #include "platform/FileUtil.h"
 #include "platform/Folders.h"
 #include "platform/Process.h"
+#include "platform/Utf8Path.h"
 
 namespace tx {
 
@@ -19,13 +20,13 @@ bool GetDealwrightPath(std::string& path) {
   if (!value.empty() && value.back() == '"') value.pop_back();
   if (!value.empty()) {
     std::error_code ec;
-    fs::path full = fs::weakly_canonical(fs::path(value), ec);
-    path = ec ? value : full.string();
+    fs::path full = fs::weakly_canonical(PathFromUtf8(value), ec);
+    path = ec ? value : Utf8FromPath(full);
     return true;
   }
   fs::path found = FindProgramOnPath("dealwright");
   if (found.empty()) return false;
-  path = found.string();
+  path = Utf8FromPath(found);
   return true;
 }
 

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/FileUtil.h"
+#include "platform/Utf8Path.h"
 #include "records/ScoreFile.h"
 #include "records/Setup.h"
 #include "status/Services.h"
@@ -34,8 +36,8 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 
 bool Readable(const std::string& path) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!std::filesystem::is_regular_file(PathFromUtf8(path), ec)) return false;
+  std::FILE* f = OpenFile(PathFromUtf8(path), "rb");
   if (!f) return false;
   std::fclose(f);
   return true;
@@ -89,7 +91,7 @@ bool SelectHandRecords(CScoreFile& record, Services& services, CSetup& setup, bo
   FileDialogResult answer = services.Ui.AskOpenFiles(request);
   if (!answer.Ok || answer.Paths.empty()) return false;
   record.HandRecordPath = answer.Paths.front();
-  setup.LastHandRecordDirectory = std::filesystem::path(record.HandRecordPath).parent_path().string();
+  setup.LastHandRecordDirectory = Utf8FromPath(PathFromUtf8(record.HandRecordPath).parent_path());
   setup.LastHandRecordFilterIndex = uint32_t(answer.FilterIndex);
   return true;
 }

@@ -8,8 +8,10 @@
 #include "log/Logfile.h"
 #include "platform/Encoding.h"
 #include "platform/Errors.h"
+#include "platform/FileUtil.h"
 #include "platform/PathText.h"
 #include "platform/Process.h"
+#include "platform/Utf8Path.h"
 #include "records/ScoreFile.h"
 #include "records/Setup.h"
 #include "scorefile/Dealwright.h"
@@ -45,7 +47,7 @@ WebFilesResult CreateWebFiles(CScoreFile& record, Services& services, const CSet
     return WebFilesResult::NotInstalled;
   }
   std::filesystem::path dir = GetTempDirectory(services, temp, "TBm");
-  job.HtmlPath = dir.string() + "/" + std::string(FileNamePart(record.WebPageName));
+  job.HtmlPath = Utf8FromPath(dir) + "/" + std::string(FileNamePart(record.WebPageName));
   job.HandRecordPath = record.HandRecordPath;
   if (!record.HandRecordPath.empty() && setup.LinkPdfHandRecords()) {
     std::filesystem::path pdf;
@@ -53,7 +55,7 @@ WebFilesResult CreateWebFiles(CScoreFile& record, Services& services, const CSet
       ReportSystemError(services, err::FileExists, "CScoreFile::CreateWebFiles: CTabulonixApp::GetTempFile(.pdf)");
       return WebFilesResult::Failed;
     }
-    job.PdfPath = pdf.string();
+    job.PdfPath = Utf8FromPath(pdf);
     job.PdfLayout = setup.PdfLayout;
   }
   job.HtmlLayout = setup.HtmlLayout;
@@ -107,7 +109,7 @@ void WriteResults(const CScoreFile& record, IResultsWriter& writer) {
   }
 
   errno = 0;
-  std::FILE* f = std::fopen(record.HtmlPath.c_str(), "rb");
+  std::FILE* f = OpenFile(PathFromUtf8(record.HtmlPath), "rb");
   if (!f) throw CFileException(ErrorFromErrno(errno ? errno : ENOENT), record.HtmlPath);
   std::string raw;
   char buffer[8192];

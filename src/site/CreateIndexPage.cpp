@@ -9,6 +9,7 @@
 #include "net/ftp/FtpListing.h"
 #include "platform/AsciiText.h"
 #include "platform/Errors.h"
+#include "platform/Utf8Path.h"
 #include "records/ScoreFile.h"
 #include "records/Setup.h"
 #include "site/IndexTableBody.h"
@@ -37,14 +38,14 @@ bool MatchesNoCase(std::string_view name, std::string_view prefix, std::string_v
 
 // Removes every file of the staging directory that an earlier index may have left.
 void DeleteOldPages(const fs::path& staging, const std::string& pattern) {
-  fs::path full = staging / fs::path(pattern);
-  std::string name = full.filename().string();
+  fs::path full = staging / PathFromUtf8(pattern);
+  std::string name = Utf8FromPath(full.filename());
   size_t star = name.find('*');
   std::string prefix = name.substr(0, star), suffix = name.substr(star + 1);
   std::error_code ec;
   for (fs::directory_iterator it(full.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
-    if (MatchesNoCase(it->path().filename().string(), prefix, suffix)) {
+    if (MatchesNoCase(Utf8FromPath(it->path().filename()), prefix, suffix)) {
       std::error_code ignored;
       fs::remove(it->path(), ignored);
     }
@@ -113,7 +114,7 @@ PageOutcome WritePage(CIndexContext& ctx, const std::string& templ, const fs::pa
                       int pageNumber) {
   CStagingFile out;
   try {
-    out.Open(path.string());
+    out.Open(Utf8FromPath(path));
   } catch (const CException& e) {
     ReportException(ctx.Svc, e, "CTabulonixApp::CreateIndexPage: CStdioFile::Open");
     return PageOutcome::Failed;
@@ -192,14 +193,14 @@ bool CreateIndexPage(CIndexContext& ctx) {
 
   const char* plural = setup.MultiPageIndex() ? "s" : "";
   svc.Status.SendStatus(fmt::sprintf("Creating local index page%s", plural));
-  fs::path staging = fs::path(ctx.Hooks.Store->GetStagingDirectory());
+  fs::path staging = PathFromUtf8(ctx.Hooks.Store->GetStagingDirectory());
   DeleteOldPages(staging, MakeIndexPageName(setup.IndexFilename, "*"));
 
   const int64_t now = ctx.CurrentTime();
   CIndexTableBody body(setup, Candidates(ctx, now), ctx.Index.IndexPages, now);
   for (int page = 0;; ++page) {
     ctx.Index.IndexPages.push_back(body.NextPage(page));
-    PageOutcome r = WritePage(ctx, templ, staging / fs::path(ctx.Index.IndexPages.back().FileName), body, page);
+    PageOutcome r = WritePage(ctx, templ, staging / PathFromUtf8(ctx.Index.IndexPages.back().FileName), body, page);
     if (r == PageOutcome::Failed) return false;
     if (r == PageOutcome::Last) break;
   }

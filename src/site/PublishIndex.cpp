@@ -5,6 +5,7 @@
 
 #include "log/Logfile.h"
 #include "platform/Errors.h"
+#include "platform/Utf8Path.h"
 #include "records/Setup.h"
 #include "site/CreateIndexPage.h"
 #include "status/Services.h"
@@ -32,12 +33,12 @@ bool PublishIndex(CIndexContext& ctx, const IndexUploadFn& upload, bool allPages
   }
   bool result = false;
   if (index.IndexCreated && !index.IndexPages.empty()) {
-    fs::path staging = fs::path(StagingDirectory(ctx));
-    Navigate(ctx, (staging / fs::path(index.IndexPages.front().FileName)).string());
+    fs::path staging = PathFromUtf8(StagingDirectory(ctx));
+    Navigate(ctx, Utf8FromPath((staging / PathFromUtf8(index.IndexPages.front().FileName))));
     bool failed = false;
     for (const CIndexPage& page : index.IndexPages) {
       if (!allPages && page.Year != 0 && !index.IsMonthChanged(page.Year, page.Month)) continue;
-      result = upload && upload((staging / fs::path(page.FileName)).string(), page.FileName);
+      result = upload && upload(Utf8FromPath((staging / PathFromUtf8(page.FileName))), page.FileName);
       if (!result) {
         failed = true;
         break;
@@ -58,7 +59,9 @@ bool PublishIndex(CIndexContext& ctx, const IndexUploadFn& upload, bool allPages
 
 bool CreateIndexCommand(CIndexContext& ctx) {
   bool ok = CreateIndexPage(ctx);
-  if (ok) Navigate(ctx, (fs::path(StagingDirectory(ctx)) / fs::path(ctx.Index.IndexPages.front().FileName)).string());
+  if (ok)
+    Navigate(ctx,
+             Utf8FromPath((PathFromUtf8(StagingDirectory(ctx)) / PathFromUtf8(ctx.Index.IndexPages.front().FileName))));
   ctx.Svc.Status.SendStatus(fmt::sprintf("Create Index %s", ok ? "complete" : "failed"));
   return ok;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/Encoding.h"
 #include "platform/Errors.h"
+#include "platform/Utf8Path.h"
 
 namespace tx {
 
@@ -13,7 +14,7 @@ CStagingFile::~CStagingFile() {
 
 void CStagingFile::Open(const std::string& path) {
   path_ = path;
-  out_.open(path, std::ios::binary | std::ios::out | std::ios::trunc);
+  out_.open(PathFromUtf8(path), std::ios::binary | std::ios::out | std::ios::trunc);
   if (!out_) throw CFileException(errno ? ErrorFromErrno(errno) : err::AccessDenied, path);
   lastWasCr_ = false;
 }

@@ -4,15 +4,17 @@
 #include <cstring>
 
 #include "platform/Errors.h"
+#include "platform/FileUtil.h"
+#include "platform/Utf8Path.h"
 
 namespace tx {
 
-CFileStream::CFileStream(const std::filesystem::path& path, Mode mode) : path_(path.string()) {
+CFileStream::CFileStream(const std::filesystem::path& path, Mode mode) : path_(Utf8FromPath(path)) {
   // The C library opens a folder for reading and reports a nonsense size for it.
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) throw CFileException(err::AccessDenied, path_);
   errno = 0;
-  file_ = std::fopen(path_.c_str(), mode == Mode::Read ? "rb" : "wb");
+  file_ = OpenFile(path, mode == Mode::Read ? "rb" : "wb");
   if (!file_) Fail(err::FileNotFound);
   // Data files are read and written whole: large pieces mean few system calls.
   std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);

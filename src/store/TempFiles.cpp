@@ -8,6 +8,7 @@
 #include "platform/Errors.h"
 #include "platform/FileUtil.h"
 #include "platform/Folders.h"
+#include "platform/Utf8Path.h"
 #include "status/Report.h"
 #include "status/Services.h"
 
@@ -36,10 +37,10 @@ void CTempPaths::CleanUp() {
 }
 
 fs::path TempName(const fs::path& folder, std::string_view prefix, uint16_t n, std::string_view extension) {
-  std::string name = folder.string();
+  std::string name = Utf8FromPath(folder);
   if (name.empty() || name.back() != '/') name += '/';
   name += fmt::format("{}{:04X}{}", prefix, n, extension);
-  return fs::path(name);
+  return PathFromUtf8(name);
 }
 
 bool GetTempFile(Services& services, CTempPaths& paths, const fs::path& folder, std::string_view prefix,

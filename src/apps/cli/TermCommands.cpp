@@ -10,6 +10,7 @@
 #include "platform/Errors.h"
 #include "platform/LocalTime.h"
 #include "platform/Terminal.h"
+#include "platform/Utf8Path.h"
 #include "store/Password.h"
 
 namespace tx::term {
@@ -23,7 +24,7 @@ int RunPost(const SessionOptions& options, const Args& files, bool repost, bool 
   // A file that is not there would go through the run as an empty record.
   for (const std::string& f : files) {
     std::error_code ec;
-    const auto st = std::filesystem::status(f, ec);
+    const auto st = std::filesystem::status(PathFromUtf8(f), ec);
     if (!std::filesystem::is_regular_file(st)) {
       std::fprintf(stderr, "error: %s: %s\n", f.c_str(),
                    std::filesystem::is_directory(st)
@@ -70,7 +71,7 @@ int RunLogfile(const SessionOptions& options) {
   CTermSession session(options);
   std::string bytes;
   if (uint32_t error = session.Log().ReadContent(bytes)) {
-    fmt::fprintf(stderr, "error: %s: %s\n", session.Log().GetPath().string(), GetErrorText(error));
+    fmt::fprintf(stderr, "error: %s: %s\n", Utf8FromPath(session.Log().GetPath()), GetErrorText(error));
     return ExitFailed;
   }
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
@@ -82,7 +83,7 @@ namespace {
 int SetupShow(CTermSession& session) {
   CTabulonixApp& app = session.App();
   const CSetup& setup = app.Setup();
-  const std::string& path = app.Document().GetPath().string();
+  const std::string& path = Utf8FromPath(app.Document().GetPath());
   std::printf("%-26s %s\n", "Setup document", path.empty() ? "(none; name one with --setup FILE.tsu)" : path.c_str());
   for (const std::string& name : CSetupModel::FieldNames())
     std::printf("%-26s %s\n", name.c_str(), CSetupModel::GetByName(setup, name).c_str());

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "documents/SetupDocument.h"
+#include "platform/Utf8Path.h"
 
 namespace tx::term {
 
@@ -31,7 +32,7 @@ bool CTermSession::Start(bool needDealwright) {
     // Without --setup the scorer's last setup document is the one meant.
     std::vector<std::string> recent = app_->Document().RecentFiles();
     std::error_code ec;
-    if (!recent.empty() && std::filesystem::is_regular_file(recent.front(), ec)) file = recent.front();
+    if (!recent.empty() && std::filesystem::is_regular_file(PathFromUtf8(recent.front()), ec)) file = recent.front();
   }
   if (!app_->InitData(file, options_.CreateSetupFile)) return false;
   if (needDealwright && !app_->CheckDealwright()) return false;

@@ -10,6 +10,7 @@
 #include "platform/AsciiText.h"
 #include "platform/Signals.h"
 #include "platform/Terminal.h"
+#include "platform/Utf8Path.h"
 #include "status/StatusChannel.h"
 
 namespace tx::term {
@@ -125,18 +126,18 @@ std::optional<std::string> CTermUi::AskSaveFileName(const SaveFileQuestion& ques
     std::fprintf(stderr, "note: the setup has no file yet; name one with --setup FILE.tsu\n");
     return std::nullopt;
   }
-  std::filesystem::path proposed = std::filesystem::path(question.InitialFolder) / question.ProposedName;
+  std::filesystem::path proposed = PathFromUtf8(question.InitialFolder) / question.ProposedName;
   std::string answer;
-  if (!Prompt("Save setup as [" + proposed.string() + "] (empty input: that name, '-' cancels): ", answer))
+  if (!Prompt("Save setup as [" + Utf8FromPath(proposed) + "] (empty input: that name, '-' cancels): ", answer))
     return std::nullopt;
   if (answer == "-") return std::nullopt;
-  std::filesystem::path chosen = answer.empty() ? proposed : std::filesystem::path(answer);
+  std::filesystem::path chosen = answer.empty() ? proposed : PathFromUtf8(answer);
   if (!chosen.has_extension() && !question.DefaultExtension.empty()) chosen += "." + question.DefaultExtension;
   std::error_code ec;
   if (std::filesystem::exists(chosen, ec) &&
-      Choose(chosen.string() + " already exists. Replace it? Yes/[No]", {{"yes", 1}, {"no", 0}}, 0) == 0)
+      Choose(Utf8FromPath(chosen) + " already exists. Replace it? Yes/[No]", {{"yes", 1}, {"no", 0}}, 0) == 0)
     return std::nullopt;
-  return std::filesystem::absolute(chosen, ec).string();
+  return Utf8FromPath(std::filesystem::absolute(chosen, ec));
 }
 
 FileDialogResult CTermUi::AskOpenFiles(const FileDialogRequest& request) {
@@ -146,7 +147,8 @@ FileDialogResult CTermUi::AskOpenFiles(const FileDialogRequest& request) {
   std::error_code ec;
   if (!options_.OpenFiles.empty()) {
     // The command line's files answer the first open-file question of the run.
-    for (const std::string& f : options_.OpenFiles) result.Paths.push_back(std::filesystem::absolute(f, ec).string());
+    for (const std::string& f : options_.OpenFiles)
+      result.Paths.push_back(Utf8FromPath(std::filesystem::absolute(PathFromUtf8(f), ec)));
     options_.OpenFiles.clear();
     result.Ok = true;
     return result;
@@ -161,12 +163,12 @@ FileDialogResult CTermUi::AskOpenFiles(const FileDialogRequest& request) {
     if (!Prompt(prompt, line) || line.empty()) break;
     std::filesystem::path p(line);
     if (p.is_relative() && !request.InitialFolder.empty() && !std::filesystem::exists(p, ec))
-      p = std::filesystem::path(request.InitialFolder) / p;
+      p = PathFromUtf8(request.InitialFolder) / p;
     if (!std::filesystem::is_regular_file(p, ec)) {
-      std::fprintf(stderr, "%s: no such file\n", p.string().c_str());
+      std::fprintf(stderr, "%s: no such file\n", Utf8FromPath(p).c_str());
       continue;
     }
-    result.Paths.push_back(std::filesystem::absolute(p, ec).string());
+    result.Paths.push_back(Utf8FromPath(std::filesystem::absolute(p, ec)));
     if (!request.MultiSelect) break;
   }
   result.Ok = !result.Paths.empty();

@@ -9,6 +9,8 @@
 
 #include "apps/cli/TermCommands.h"
 #include "platform/Errors.h"
+#include "platform/Terminal.h"
+#include "platform/Utf8Path.h"
 #include "platform/Version.h"
 
 namespace {
@@ -164,7 +166,7 @@ bool TakeValue(const std::string& arg, const char* name, std::string& value) {
 int main(int argc, char** argv) {
   using namespace tx::term;
   SessionOptions options;
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args = tx::ProgramArguments(argc, argv);
   size_t i = 0;
   for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
     const std::string& arg = args[i];
@@ -178,9 +180,9 @@ int main(int argc, char** argv) {
       return ExitOk;
     }
     if (arg == "--setup" && i + 1 < args.size()) {
-      options.SetupFile = args[++i];
+      options.SetupFile = tx::PathFromUtf8(args[++i]);
     } else if (TakeValue(arg, "--setup", value)) {
-      options.SetupFile = value;
+      options.SetupFile = tx::PathFromUtf8(value);
     } else if (TakeValue(arg, "--post-anyway", value)) {
       if (value == "yes")
         options.Term.PostAnyway = tx::PostAnywayAnswer::Yes;

@@ -4,6 +4,7 @@
 
 #include "apps/desktop/Shell.h"
 #include "apps/desktop/WxText.h"
+#include "platform/Utf8Path.h"
 
 namespace tx::wxui {
 
@@ -26,7 +27,7 @@ bool CWxApp::OnInit() {
   SetVendorName("Kestrova");
   shell_ = std::make_unique<CShell>();
   std::optional<std::filesystem::path> file;
-  if (!setupFile_.empty()) file = std::filesystem::path(Utf8(setupFile_));
+  if (!setupFile_.empty()) file = PathFromUtf8(Utf8(setupFile_));
   if (shell_->Start(file)) return true;
   // The exit step still runs when the start-up ends early.
   shell_.reset();

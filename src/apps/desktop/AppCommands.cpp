@@ -7,6 +7,7 @@
 #include "apps/desktop/Ids.h"
 #include "documents/SetupDocument.h"
 #include "platform/Errors.h"
+#include "platform/Utf8Path.h"
 #include "status/Services.h"
 #include "status/StatusChannel.h"
 #include "status/Ui.h"
@@ -73,7 +74,7 @@ void CAppCommands::OpenDocument() {
   request.Filter = kOpenFilter;
   request.FilterIndex = 1;
   request.DefaultExtension = CSetupDocument::DefaultExtension;
-  if (!doc.GetPath().empty()) request.InitialFolder = doc.GetPath().parent_path().string();
+  if (!doc.GetPath().empty()) request.InitialFolder = Utf8FromPath(doc.GetPath().parent_path());
   FileDialogResult chosen = app_.Svc().Ui.AskOpenFiles(request);
   if (!chosen.Ok || chosen.Paths.empty()) return;
   doc.Open(chosen.Paths.front());
@@ -86,10 +87,10 @@ std::vector<std::string> CAppCommands::RecentFiles() { return app_.Document().Re
 void CAppCommands::OpenRecent(size_t index) {
   std::vector<std::string> files = RecentFiles();
   if (index >= files.size()) return;
-  if (app_.Document().Open(files[index])) return;
+  if (app_.Document().Open(PathFromUtf8(files[index]))) return;
   // The failure has been shown; an entry whose file has gone would only fail again.
   std::error_code ec;
-  if (!std::filesystem::exists(files[index], ec) && !ec) app_.Document().RemoveRecentFile(files[index]);
+  if (!std::filesystem::exists(PathFromUtf8(files[index]), ec) && !ec) app_.Document().RemoveRecentFile(files[index]);
 }
 
 std::string CAppCommands::DocumentTitle() { return app_.Document().GetTitle(); }

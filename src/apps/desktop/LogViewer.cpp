@@ -12,6 +12,7 @@
 #include "log/Logfile.h"
 #include "platform/Encoding.h"
 #include "platform/Errors.h"
+#include "platform/Utf8Path.h"
 #include "status/Ui.h"
 
 namespace tx::wxui {
@@ -46,13 +47,13 @@ void CLogViewer::View(wxWindow* parent) {
   }
   std::string bytes;
   if (const uint32_t rc = log_.ReadContent(bytes)) {
-    ui_.MessageBox(fmt::sprintf("%s\r\n%s", log_.GetPath().string(), GetErrorText(rc)), MbIcon::Error, MbButtons::Ok,
-                   0);
+    ui_.MessageBox(fmt::sprintf("%s\r\n%s", Utf8FromPath(log_.GetPath()), GetErrorText(rc)), MbIcon::Error,
+                   MbButtons::Ok, 0);
     return;
   }
   CTextDialog::Options o;
   o.Text = SanitizeUtf8(bytes);
-  o.Title = log_.GetPath().string();
+  o.Title = Utf8FromPath(log_.GetPath());
   o.PlacementKey = ViewLogfilePlacementKey;
   o.FixedFont = true;
   auto* window = new CTextDialog(parent, profile_, o);

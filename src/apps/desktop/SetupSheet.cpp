@@ -23,6 +23,7 @@
 #include "dialogs/SetupFields.h"
 #include "dialogs/SetupModel.h"
 #include "platform/LocalTime.h"
+#include "platform/Utf8Path.h"
 #include "status/Services.h"
 #include "status/Ui.h"
 
@@ -160,7 +161,7 @@ CSetupPropSheet::CSetupPropSheet(wxWindow* parent, CSetupModel& model, bool shif
       if (dlg.ShowModal() != wxID_OK) return std::nullopt;
       const std::string chosen = Utf8(dlg.GetPath());
       std::error_code ec;
-      if (std::filesystem::is_directory(chosen, ec)) return chosen;
+      if (std::filesystem::is_directory(PathFromUtf8(chosen), ec)) return chosen;
       wxGenericMessageDialog box(this, Wx("Invalid directory: " + chosen), "Tabulonix", wxOK | wxICON_ERROR);
       box.ShowModal();
       from = chosen;

@@ -9,6 +9,7 @@
 #include "log/Logfile.h"
 #include "net/ftp/FTPWorker.h"
 #include "platform/FileUtil.h"
+#include "platform/Utf8Path.h"
 #include "status/Report.h"
 #include "status/Services.h"
 #include "status/StatusChannel.h"
@@ -89,7 +90,7 @@ int CFTPWorker::PutFile(const std::string& localPath, std::string_view remotePat
   }
   services_.Status.StatusPrintf("Uploading file: %s", target.Parts.back());
 
-  std::FILE* file = std::fopen(localPath.c_str(), "rb");
+  std::FILE* file = OpenFile(PathFromUtf8(localPath), "rb");
   if (!file) {
     ReportSystemError(services_, ErrorFromErrno(errno), PutFileOperation);
     return 0;

@@ -11,6 +11,18 @@
 namespace dw {
 namespace fs = std::filesystem;
 
+namespace {
+// fopen with the path's own characters (wide on Windows, where a narrow name uses the code page).
+std::FILE* OpenPath(const fs::path& path, const char* mode) {
+#ifdef _WIN32
+  const std::wstring wmode(mode, mode + std::strlen(mode));
+  return _wfopen(path.c_str(), wmode.c_str());
+#else
+  return std::fopen(path.c_str(), mode);
+#endif
+}
+}  // namespace
+
 std::string DescribeError(int errnoValue) { return std::generic_category().message(errnoValue); }
 
 std::string ReadWholeFile(const fs::path& path, const std::string& what, ExitCode code, size_t maxBytes) {
@@ -19,7 +31,7 @@ std::string ReadWholeFile(const fs::path& path, const std::string& what, ExitCod
   if (ec || !fs::exists(st)) throw Failure(code, fmt::format("Cannot find the {}.", what));
   if (fs::is_directory(st)) throw Failure(code, fmt::format("The {} is a folder, not a file.", what));
   errno = 0;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(OpenPath(path, "rb"), &std::fclose);
   if (!f) throw Failure(code, fmt::format("Cannot open the {}: {}.", what, DescribeError(errno)));
   std::string data;
   char buf[65536];
@@ -72,7 +84,7 @@ void OutputSet::Add(const fs::path& target, const std::string& bytes) {
   fs::path temp = target;
   temp += fmt::format(".dw{}.tmp", items_.size());
   errno = 0;
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  std::FILE* f = OpenPath(temp, "wb");
   if (!f)
     throw Failure(ExitCode::Output, fmt::format("Cannot write \"{}\": {}.", target.string(), DescribeError(errno)));
   items_.push_back({target, temp});

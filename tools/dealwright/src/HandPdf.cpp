@@ -7,7 +7,9 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fmt/format.h>
+#ifndef _WIN32
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include "DoubleDummy.h"
 #include "Failure.h"
@@ -27,10 +29,17 @@ struct Rgb {
 constexpr Rgb kInk{0.10, 0.12, 0.14}, kRed{0.78, 0.16, 0.16}, kGrey{0.45, 0.48, 0.52}, kLight{0.90, 0.91, 0.93},
     kFrame{0.75, 0.78, 0.82};
 
+// Windows has no font aliases; Arial is on every Windows computer.
+#ifdef _WIN32
+constexpr const char* kFontFamily = "Arial";
+#else
+constexpr const char* kFontFamily = "sans-serif";
+#endif
+
 void SetColor(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.R, c.G, c.B); }
 
 void Font(cairo_t* cr, double size, bool bold = false) {
-  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
+  cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
                          bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, size);
 }
@@ -338,7 +347,9 @@ std::string MakeHandRecordPdf(const HandRecordSet& set, const PdfOptions& o) {
 
 void ReleaseDrawingLibraries() {
   cairo_debug_reset_static_data();
+#ifndef _WIN32
   FcFini();
+#endif
 }
 
 }  // namespace dw
