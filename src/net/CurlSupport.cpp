@@ -18,6 +18,8 @@ void EnsureCurlReady() {
 void ApplyTrustStore(CURL* handle) {
   if (std::string bundle = CaBundleOverride(); !bundle.empty())
     curl_easy_setopt(handle, CURLOPT_CAINFO, bundle.c_str());
+  else if (TrustSystemStoreExplicitly())
+    curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA));
 }
 
 void CCurlTrace::Install(CURL* handle) {

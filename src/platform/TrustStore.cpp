@@ -6,4 +6,6 @@ namespace tx {
 
 std::string CaBundleOverride() { return GetEnvironmentText("TABULONIX_CA_BUNDLE"); }
 
+bool TrustSystemStoreExplicitly() { return false; }
+
 }  // namespace tx
