@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "platform/FileUtil.h"
 #include "platform/Utf8Path.h"
+#include "platform/PathText.h"
 #include "records/ScoreFile.h"
 #include "records/Setup.h"
 #include "status/Services.h"
@@ -58,21 +60,35 @@ bool SelectHandRecords(CScoreFile& record, Services& services, CSetup& setup, bo
   if (automatic && !record.HandRecordPath.empty()) return true;
   const std::string base = record.GetSessionBaseName();
   const bool bridgeWebs = setup.IsBridgeWebs();
+  // The score file's own folder first: that is where a scorer usually keeps the deal file.
+  const std::string_view scoreName = FileNamePart(record.Path);
+  std::string scoreFolder = record.Path.substr(0, record.Path.size() - scoreName.size());
+  if (scoreFolder.size() > 1) scoreFolder.pop_back();  // the separator, unless it is the root
   if (automatic) {
-    for (int i = 0; i < TypeCount(bridgeWebs); ++i) {
-      std::string path =
-          JoinPath(setup.LastHandRecordDirectory, base + fmt::sprintf(".%s", HandRecordTypes[i].Extension));
-      if (Readable(path)) {
-        record.HandRecordPath = path;
-        return true;
-      }
-    }
+    std::vector<std::string> folders;
+    // A folder not given is not searched (the working folder is nobody's choice).
+    if (!scoreFolder.empty()) folders.push_back(scoreFolder);
+    if (!setup.LastHandRecordDirectory.empty() && setup.LastHandRecordDirectory != scoreFolder)
+      folders.push_back(setup.LastHandRecordDirectory);
+    // The session's name (with its section) first, then the score file's own name.
+    std::vector<std::string> names{base};
+    const std::string stem = WithoutExtension(scoreName);
+    if (!stem.empty() && stem != base) names.push_back(stem);
+    for (const std::string& folder : folders)
+      for (const std::string& name : names)
+        for (int i = 0; i < TypeCount(bridgeWebs); ++i) {
+          std::string path = JoinPath(folder, name + fmt::sprintf(".%s", HandRecordTypes[i].Extension));
+          if (Readable(path)) {
+            record.HandRecordPath = path;
+            return true;
+          }
+        }
     return false;
   }
 
   FileDialogRequest request;
   if (record.HandRecordPath.empty()) {
-    request.InitialFolder = setup.LastHandRecordDirectory;
+    request.InitialFolder = scoreFolder.empty() ? setup.LastHandRecordDirectory : scoreFolder;
     request.InitialName = base;
   } else {
     request.InitialName = record.HandRecordPath;

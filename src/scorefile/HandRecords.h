@@ -13,9 +13,10 @@ std::string HandRecordFilter(bool bridgeWebs);
 // Number of entries of that filter.
 int HandRecordFilterCount(bool bridgeWebs);
 
-// Automatic: the first existing LastHandRecordDirectory/SessionBaseName.<ext> becomes
-// HandRecordPath (true), no dialog. Interactive: asks for a file; on OK stores it and the
-// folder and filter entry in the setup. True when the record has (or was given) a file.
+// Automatic: the first existing FOLDER/NAME.<ext> becomes HandRecordPath (true), no dialog;
+// FOLDER is the score file's folder, then LastHandRecordDirectory; NAME the session base name,
+// then the score file's own name. Interactive: asks for a file, starting in the score file's
+// folder; on OK stores it and the folder and filter entry in the setup. True when the record has (or was given) a file.
 bool SelectHandRecords(CScoreFile& record, Services& services, CSetup& setup, bool automatic);
 
 }  // namespace tx

@@ -48,6 +48,33 @@ TEST_F(HandRecords, AutomaticSearchInTableOrder) {
   EXPECT_EQ(fs::path(record.HandRecordPath).filename(), "140105A.dlm");
 }
 
+// Beside the score file first (session name, then the score file's own name), then the last
+// hand record folder.
+TEST_F(HandRecords, AutomaticSearchBesideTheScoreFileFirst) {
+  struct {
+    std::vector<const char*> files;
+    const char* found;  // relative to the test root; null: none
+  } cases[] = {
+      {{"hands/140105A.pbn", "140105A.dup"}, "140105A.dup"},
+      {{"hands/140105A.pbn", "140105.pbn"}, "140105.pbn"},
+      {{"140105.dup", "140105A.lin"}, "140105A.lin"},
+      {{"hands/140105A.pbn", "other/140105A.pbn"}, "hands/140105A.pbn"},
+      {{"hands/140105.bri"}, "hands/140105.bri"},
+      {{"other/140105A.pbn", "140105A.txt"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    TestEnv own;
+    record.Path = (own.Root() / "140105.aca").string();
+    record.HandRecordPath.clear();
+    setup.LastHandRecordDirectory = own.Dir("hands").string();
+    for (const char* f : c.files) own.WriteFile(f, "x");
+    EXPECT_EQ(tx::SelectHandRecords(record, own.Svc, setup, true), c.found != nullptr) << c.files.front();
+    if (c.found) {
+      EXPECT_EQ(fs::path(record.HandRecordPath), own.Root() / c.found) << c.files.front();
+    }
+  }
+}
+
 TEST_F(HandRecords, InteractiveChoiceUpdatesTheSetup) {
   tx::FileDialogRequest seen;
   fs::path chosen = env.WriteFile("other/h.pbn", "x");
@@ -70,6 +97,7 @@ TEST_F(HandRecords, InteractiveChoiceUpdatesTheSetup) {
     EXPECT_EQ(seen.DefaultExtension, c.ext) << c.stored;
   }
   EXPECT_EQ(seen.Title, "Select Hand Records - 140105A - Section A");
+  EXPECT_EQ(fs::path(seen.InitialFolder), env.Root());  // the score file's folder
   EXPECT_EQ(record.HandRecordPath, chosen.string());
   EXPECT_EQ(setup.LastHandRecordDirectory, chosen.parent_path().string());
   EXPECT_EQ(setup.LastHandRecordFilterIndex, 2u);
