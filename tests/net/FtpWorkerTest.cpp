@@ -18,6 +18,7 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Not;
+using testing::StartsWith;
 using tx::test::FtpServer;
 using tx::test::TestEnv;
 
@@ -112,7 +113,11 @@ TEST_F(FtpWorkerTest, MissingDirectoryLeavesNoConnectionAndNextUploadLogsInAgain
   CFTPWorker w(env.Svc, Settings("results"));
   EXPECT_EQ(w.Login(), 0);
   EXPECT_FALSE(w.IsConnected());
-  EXPECT_EQ(env.Ui.BoxCount(), 1u);
+  ASSERT_EQ(env.Ui.BoxCount(), 1u);
+  // The box names the folder and the setting, the server's reply last.
+  EXPECT_THAT(env.Ui.LastBox().Text, StartsWith("Cannot open the folder \"results\" on the FTP server "));
+  EXPECT_THAT(env.Ui.LastBox().Text, HasSubstr("FTP Directory in Setup > FTP"));
+  EXPECT_THAT(env.Ui.LastBox().Text, HasSubstr("(The server answered: 550"));
   EXPECT_EQ(env.Sink.LastText(StatusCode::StatusLine), "FTP: Change to directory was unsuccessful: directory=results");
   EXPECT_THAT(env.LogLines(), Contains("Operation=[CFTPWorker::SetCurrentDirectory]"));
   EXPECT_TRUE(ftp.WaitIdle());

@@ -215,12 +215,29 @@ int CFTPWorker::SetCurrentDirectory(std::string_view directory) {
   if (rc != CURLE_OK) {
     CInternetException e = LastError(rc);
     SetLastInternetResponse(e.Message());
-    ReportSystemError(services_, e.ErrorCode(), "CFTPWorker::SetCurrentDirectory");
+    if (rc == CURLE_ABORTED_BY_CALLBACK && !services_.Status.IsNotCanceled(false)) {
+      services_.Status.StatusPrintf("FTP: Change to directory was unsuccessful: directory=%s", shown);
+      return 0;  // the scorer's own cancel: no box
+    }
+    ReportDirectoryFailure(shown, directory == settings_.FtpDirectory, e);
     services_.Status.StatusPrintf("FTP: Change to directory was unsuccessful: directory=%s", shown);
     return 0;
   }
   cwd_ = std::move(target);
   return 1;
+}
+
+void CFTPWorker::ReportDirectoryFailure(const std::string& shown, bool loginFolder, const CInternetException& e) {
+  LogOperation(services_, "CFTPWorker::SetCurrentDirectory");
+  services_.Log.LogException(e);
+  // "550 Failed to change directory." alone does not say which folder, nor where it is set.
+  const std::string reply = trace_.LastReply().empty() ? TrimErrorText(e.Message()) : trace_.LastReply();
+  const char* setting = loginFolder ? "FTP Directory in Setup > FTP"
+                                    : "Score File Directory in Setup > Website (a folder under the FTP Directory)";
+  services_.Ui.MessageBox(fmt::format("Cannot open the folder \"{}\" on the FTP server {}.\r\n\r\nCheck that the "
+                                      "folder exists on the server, and {}.\r\n\r\n(The server answered: {})",
+                                      shown, settings_.FtpServer, setting, reply),
+                          MbIcon::Error, MbButtons::Ok, 0);
 }
 
 void CFTPWorker::ResetOperation() {

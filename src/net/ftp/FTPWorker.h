@@ -120,6 +120,8 @@ class CFTPWorker {
   std::string FileUrl(const Path& file) const;
   std::string ServerPath(const Path& path) const;
   CInternetException LastError(CURLcode rc) const;
+  // The box of a folder that cannot be opened: which folder, and the setting that names it.
+  void ReportDirectoryFailure(const std::string& shown, bool loginFolder, const CInternetException& e);
   // The box of a login that stops the run (runStop_ set): what failed and the setting to fix.
   // tries: how often the connection was tried.
   void ReportLoginStop(const CInternetException& e, int tries = 1);
