@@ -13,7 +13,9 @@ and companion folder) against the test FTP server and web server on 127.0.0.1, a
 The delay stands in for a slow line's round trip; it is the FTP server's own switch, because
 this machine offers no netem. Each figure is the median of --runs runs.
 
-  bench/post_one_file.py [--build build] [--runs 3] [--delay 50]
+  bench/post_one_file.py [--build build-release] [--runs 3] [--delay 50]
+
+Run it on an optimized build (BUILD_DIR=build-release BUILD_TYPE=RelWithDebInfo scripts/build).
 """
 
 import argparse
@@ -151,7 +153,7 @@ def redundant(commands):
 
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("--build", default=os.path.join(ROOT, "build"))
+    p.add_argument("--build", default=os.path.join(ROOT, "build-release"))
     p.add_argument("--runs", type=int, default=3)
     p.add_argument("--delay", type=int, default=50, help="ms before every FTP reply (default 50)")
     p.add_argument("--show", action="store_true", help="print the delayed run's FTP commands")
