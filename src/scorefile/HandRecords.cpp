@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/FileUtil.h"
-#include "platform/Utf8Path.h"
 #include "platform/PathText.h"
+#include "platform/Utf8Path.h"
 #include "records/ScoreFile.h"
 #include "records/Setup.h"
 #include "status/Services.h"
