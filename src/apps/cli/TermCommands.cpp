@@ -3,8 +3,11 @@
 #include <fmt/printf.h>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
+#include "application/SetupTest.h"
 #include "dialogs/SetupModel.h"
 #include "documents/SetupDocument.h"
 #include "platform/Errors.h"
@@ -151,20 +154,53 @@ int SetupPassword(CTermSession& session) {
   return saved ? ExitOk : ExitFailed;
 }
 
+// One line per step; the detail's own "Check ..." lines give way to the step's Fix.
+std::string StepLine(const SetupTestStep& step) {
+  std::string detail, line;
+  for (size_t i = 0; i <= step.Detail.size(); ++i) {
+    if (i < step.Detail.size() && step.Detail[i] != '\n') {
+      line += step.Detail[i];
+      continue;
+    }
+    if (!line.empty() && !(line.starts_with("Check ") && !step.Fix.empty())) {
+      if (!detail.empty()) detail += " ";
+      detail += line;
+    }
+    line.clear();
+  }
+  std::string out = fmt::format("{}: {}", step.Name, OutcomeText(step.Result));
+  if (!detail.empty()) out += " - " + detail;
+  if (!step.Fix.empty()) out += " -> " + step.Fix;
+  return out;
+}
+
+int SetupTest(CTermSession& session) {
+  std::vector<SetupTestStep> steps;
+  const bool ok = TestSetup(session.Svc(), session.App().Setup(), steps, [](const SetupTestStep& step) {
+    std::printf("%s\n", StepLine(step).c_str());
+    std::fflush(stdout);
+  });
+  std::printf("%s\n", ok ? "Setup test: every step passed; nothing was uploaded."
+                         : "Setup test: a step failed (see above); nothing was uploaded.");
+  return CTermSession::Finish(ok ? ExitOk : ExitFailed);
+}
+
 }  // namespace
 
 int RunSetup(const SessionOptions& options, const Args& args) {
-  if (args.empty()) return UsageError("setup needs show, set or password");
+  if (args.empty()) return UsageError("setup needs show, set, password or test");
   const std::string& sub = args.front();
-  if (sub != "show" && sub != "set" && sub != "password") return UsageError("unknown setup command '" + sub + "'");
+  if (sub != "show" && sub != "set" && sub != "password" && sub != "test")
+    return UsageError("unknown setup command '" + sub + "'");
   if (sub != "set" && args.size() > 1) return UsageError("setup " + sub + " takes no arguments");
   SessionOptions opts = options;
   // Changing the setup of a document that does not exist yet makes it.
-  opts.CreateSetupFile = sub != "show";
+  opts.CreateSetupFile = sub == "set" || sub == "password";
   CTermSession session(opts);
   if (!session.Start(false)) return ExitFailed;
   if (sub == "show") return SetupShow(session);
   if (sub == "set") return SetupSet(session, Args(args.begin() + 1, args.end()));
+  if (sub == "test") return SetupTest(session);
   return SetupPassword(session);
 }
 

@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "application/SetupTest.h"
 #include "application/TabulonixApp.h"
+#include "apps/desktop/SetupTestDlg.h"
 #include "apps/desktop/WxText.h"
 #include "dialogs/SetupFields.h"
 #include "dialogs/SetupModel.h"
@@ -26,6 +28,7 @@
 #include "platform/Utf8Path.h"
 #include "status/Services.h"
 #include "status/Ui.h"
+#include "store/Password.h"
 
 namespace tx::wxui {
 
@@ -250,6 +253,7 @@ wxWindow* CSetupPropSheet::MakeWebsitePage() {
   auto* checks = new wxBoxSizer(wxVERTICAL);
   AddChecks(page, checks, SetupPage::Website, v);
   top->Add(checks, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+  AddTestButton(page, top);
   page->SetSizer(top);
   // The spin button and the box show the same number.
   spin_->Bind(wxEVT_SPIN, [this](wxSpinEvent& e) { days_->ChangeValue(Wx(std::to_string(e.GetPosition()))); });
@@ -276,8 +280,25 @@ wxWindow* CSetupPropSheet::MakeFtpPage() {
   auto* checks = new wxBoxSizer(wxVERTICAL);
   AddChecks(page, checks, SetupPage::Ftp, v);
   top->Add(checks, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+  AddTestButton(page, top);
   page->SetSizer(top);
   return page;
+}
+
+void CSetupPropSheet::AddTestButton(wxWindow* page, wxSizer* top) {
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(new wxButton(page, IdTest, "&Test"), 0, wxALIGN_CENTER_VERTICAL);
+  row->Add(new wxStaticText(page, wxID_ANY,
+                            "Fetches both templates, logs in and lists the score file folder; uploads nothing."),
+           0, wxLEFT | wxALIGN_CENTER_VERTICAL, 8);
+  top->Add(row, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+  page->Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { OnTest(); }, IdTest);
+}
+
+void CSetupPropSheet::OnTest() {
+  if (!TestSetup || !TakeValues()) return;
+  TestSetup(model_.Values, model_.Password, model_.Password != model_.PasswordStart());
 }
 
 void CSetupPropSheet::BrowseFolder() {
@@ -354,6 +375,26 @@ int RunSetupCommand(wxWindow* parent, CTabulonixApp& app, bool shiftDown) {
   int rc = wxID_CANCEL;
   {
     CSetupPropSheet sheet(parent, model, shiftDown, app.Svc().Ui);
+    sheet.TestSetup = [&app, &sheet](const CSetup& values, const std::string& password, bool typed) {
+      CSetup tried = values;
+      tried.SetFlag(setupflag::IsBridgeWebs, tried.ServerIsBridgeWebs());
+      if (typed) {
+        // A password typed here is tried as it would be kept, protected; it is not saved.
+        const uint32_t scheme = app.Data().SetupState.MachinePasswordScheme;
+        tried.FtpPassword.clear();
+        std::vector<uint8_t> block;
+        uint32_t error = 0;
+        if (!password.empty() && Encrypt(password, scheme, block, error)) {
+          tried.FtpPassword = std::move(block);
+          tried.FtpPasswordScheme = scheme;
+        }
+      }
+      CSetupTestDlg dlg(&sheet, [&](const std::function<void(const SetupTestStep&)>& onStep) {
+        std::vector<SetupTestStep> steps;
+        return tx::TestSetup(app.Svc(), tried, steps, onStep);
+      });
+      dlg.ShowModal();
+    };
     rc = sheet.ShowModal();
   }
   if (rc != wxID_OK) return 0;

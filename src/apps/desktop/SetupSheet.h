@@ -15,6 +15,7 @@ class wxTimePickerCtrl;
 class wxSpinButton;
 
 namespace tx {
+struct CSetup;
 class CSetupModel;
 class CTabulonixApp;
 class IUi;
@@ -54,6 +55,7 @@ class CSetupPropSheet : public wxPropertySheetDialog {
     IdFtpDirectory = 1081,
     IdPassive = 1094,
     IdAlertNoBws = 1091,
+    IdTest = 1200,  // on the Website and FTP pages
   };
   enum Page { ComputerPage = 0, WebsitePage = 1, FtpPage = 2 };
   static constexpr const char* FolderTitle = "Select directory that Tabulonix will search for score files";
@@ -66,6 +68,9 @@ class CSetupPropSheet : public wxPropertySheetDialog {
   // The folder picker; by default the system's, which refuses a name that is not a folder.
   // Gets the starting folder, returns the chosen one or nothing for Cancel.
   std::function<std::optional<std::string>(const std::string& start)> PickFolder;
+  // Test: tries the values as they stand in the pages (password: the box's text, and whether
+  // it was typed here); nothing is kept.
+  std::function<void(const CSetup& values, const std::string& password, bool typed)> TestSetup;
 
   wxWindow* PageWindow(Page page) const;
   wxWindow* Control(Page page, int id) const;
@@ -81,6 +86,9 @@ class CSetupPropSheet : public wxPropertySheetDialog {
   void OnOk(wxCommandEvent& e);
   void BrowseFolder();
   void BrowseLayout(bool html);
+  // The Test button's row at the foot of a page.
+  void AddTestButton(wxWindow* page, wxSizer* top);
+  void OnTest();
 
   CSetupModel& model_;
   IUi& ui_;

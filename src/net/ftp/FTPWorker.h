@@ -41,6 +41,8 @@ class CFTPWorker {
   int Login();
   // 1 or 0; remote separators may be "\" or "/", relative paths start at the current directory.
   int SetCurrentDirectory(std::string_view directory);
+  // The names in the current directory (NLST); 1 or 0 (reported). Makes nothing.
+  int ListCurrentDirectory(std::vector<std::string>& names);
   // Suffix of the name a file is stored under until it has arrived whole. The name also holds
   // a mark of this worker, so two copies posting at once never write the same file; such files
   // that a killed run left behind are removed by a later upload into their folder.

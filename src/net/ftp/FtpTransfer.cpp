@@ -498,3 +498,31 @@ void CFTPWorker::DownloadFile(std::string_view remotePath, bool ascii, std::stri
 }
 
 }  // namespace tx
+
+namespace tx {
+
+int CFTPWorker::ListCurrentDirectory(std::vector<std::string>& names) {
+  names.clear();
+  if (!handle_) return 0;
+  std::string listing;
+  // Unlike ListNames, nothing is made: a missing folder is a failure to report.
+  CURLcode rc = Retrying("List directory", [&] {
+    listing.clear();
+    ResetOperation();
+    curl_easy_setopt(handle_, CURLOPT_URL, DirUrl(cwd_).c_str());
+    curl_easy_setopt(handle_, CURLOPT_DIRLISTONLY, 1L);
+    curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &AppendBytes);
+    curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &listing);
+    return Perform();
+  });
+  if (rc != CURLE_OK) {
+    CInternetException e = LastError(rc);
+    SetLastInternetResponse(e.Message());
+    ReportException(services_, e, "CFTPWorker::ListCurrentDirectory");
+    return 0;
+  }
+  names = NamesOfListing(listing);
+  return 1;
+}
+
+}  // namespace tx
