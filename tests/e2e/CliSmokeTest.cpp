@@ -8,6 +8,7 @@
 
 using namespace tx::test;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 TEST(Cli, UsageErrorsExitWith64) {
   TestEnv env;
@@ -81,4 +82,20 @@ TEST(Cli, SetupSetShowAndPassword) {
   CliResult unknown = RunCli({"--setup", setup, "setup", "set", "Colour=blue"});
   EXPECT_EQ(unknown.Status, 1);
   EXPECT_THAT(unknown.Err, HasSubstr("unknown setup field 'Colour'"));
+}
+
+// The guide in the terminal: the topic list, one topic as text, and an unknown topic named.
+TEST(Cli, HelpPrintsTheGuidesTopics) {
+  CliResult list = RunCli({"help"});
+  EXPECT_EQ(list.Status, 0) << list.Err;
+  EXPECT_THAT(list.Out, HasSubstr("posting"));
+  EXPECT_THAT(list.Out, HasSubstr("Troubleshooting: messages and what to do"));
+  CliResult posting = RunCli({"help", "posting"});
+  EXPECT_EQ(posting.Status, 0) << posting.Err;
+  EXPECT_THAT(posting.Out, testing::StartsWith("Posting games\n=============\n"));
+  EXPECT_THAT(posting.Out, Not(HasSubstr("<")));
+  CliResult unknown = RunCli({"help", "postings"});
+  EXPECT_EQ(unknown.Status, 64);
+  EXPECT_THAT(unknown.Err, HasSubstr("no help topic 'postings'"));
+  EXPECT_THAT(unknown.Err, HasSubstr("setup-ftp"));
 }

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "application/SetupTest.h"
+#include "dialogs/Guide.h"
 #include "dialogs/SetupModel.h"
 #include "documents/SetupDocument.h"
 #include "platform/Errors.h"
+#include "platform/FileUtil.h"
 #include "platform/LocalTime.h"
 #include "platform/Terminal.h"
 #include "platform/Utf8Path.h"
@@ -225,6 +227,39 @@ int RunIndexCommand(const SessionOptions& options, const std::string& command, c
   // Where the desktop program would show the index, the terminal names it.
   if (ok && command != "index-website" && !session.LastPage().empty()) std::printf("%s\n", session.LastPage().c_str());
   return CTermSession::Finish(ok ? ExitOk : ExitFailed);
+}
+
+int RunHelp(const Args& args) {
+  if (args.size() > 1) return UsageError("help takes one TOPIC");
+  const std::filesystem::path guide = FindGuide();
+  std::string html;
+  if (guide.empty()) {
+    std::fprintf(stderr, "error: the user's guide (%s) was not found beside the program or in share/tabulonix/guide\n",
+                 kGuideFileName);
+    return ExitFailed;
+  }
+  if (uint32_t error = ReadWholeFile(guide, html)) {
+    fmt::fprintf(stderr, "error: %s: %s\n", guide.string(), GetErrorText(error));
+    return ExitFailed;
+  }
+  const std::vector<GuideTopic> topics = GuideTopics(html);
+  auto list = [&](FILE* to) {
+    for (const GuideTopic& t : topics) fmt::fprintf(to, "  %-18s %s\n", t.Id, t.Title);
+  };
+  if (args.empty()) {
+    std::printf("Topics of the user's guide (tabulonix-cli help TOPIC prints one):\n");
+    list(stdout);
+    fmt::printf("\nThe whole guide, for a web browser: %s\n", guide.string());
+    return ExitOk;
+  }
+  const std::string text = GuideSectionText(html, args.front());
+  if (text.empty()) {
+    std::fprintf(stderr, "tabulonix-cli: no help topic '%s'; the topics are:\n", args.front().c_str());
+    list(stderr);
+    return ExitUsage;
+  }
+  std::fputs(text.c_str(), stdout);
+  return ExitOk;
 }
 
 }  // namespace tx::term

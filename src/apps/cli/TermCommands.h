@@ -17,6 +17,8 @@ int RunLogfile(const SessionOptions& options);
 int RunIndexCommand(const SessionOptions& options, const std::string& command, const Args& args);
 int RunHistory(const SessionOptions& options, const Args& args);
 int RunEraseHistory(const SessionOptions& options, const Args& args);
+// help: the guide's topics; help TOPIC: that section as text.
+int RunHelp(const Args& args);
 
 // Prints a usage error and returns ExitUsage.
 int UsageError(const std::string& text);

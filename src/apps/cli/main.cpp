@@ -46,6 +46,7 @@ const char* kUsage =
     "                       (or in the order given)\n"
     "  erase-history [--yes]  empty the upload history\n"
     "  logfile              print the logfile\n"
+    "  help [TOPIC]         the user's guide: its topics, or one of them as text\n"
     "\n"
     "Options:\n"
     "  --setup FILE.tsu     the setup document to use (it must exist, except for 'setup set'\n"
@@ -151,9 +152,11 @@ const CommandHelp kCommandHelp[] = {
      "\n"
      "Print the logfile.\n"},
     {"help",
-     "usage: tabulonix-cli [OPTIONS] help\n"
+     "usage: tabulonix-cli [OPTIONS] help [TOPIC]\n"
      "\n"
-     "Show the commands and options (as tabulonix-cli --help does).\n"},
+     "Without TOPIC, list the topics of the user's guide; with it, print that part of the guide\n"
+     "(the same text the desktop program shows for its Help buttons). tabulonix-cli --help shows\n"
+     "the commands and options.\n"},
 };
 
 const char* FindCommandHelp(const std::string& command) {
@@ -244,10 +247,7 @@ int main(int argc, char** argv) {
       }
   }
   try {
-    if (command == "help") {
-      std::fputs(kUsage, stdout);
-      return ExitOk;
-    }
+    if (command == "help") return RunHelp(rest);
     if (command == "post") return RunPost(options, rest, false, dryRun);
     if (command == "repost") {
       if (!rest.empty()) return UsageError("repost takes no arguments");

@@ -90,7 +90,16 @@ void CTabulonixView::UpdateHistoryFlags() {
   if (onStateChanged_) onStateChanged_();
 }
 
+void CTabulonixView::ShowLocalPage(const std::string& html) { web_->SetPage(Wx(html), "about:blank"); }
+
 void CTabulonixView::OnNavigating(wxWebViewEvent& e) {
+  const std::string url = Utf8(e.GetURL());
+  if (url.rfind("tabulonix:", 0) == 0) {
+    e.Veto();
+    // After the browser's own event: the command may show a modal dialog.
+    if (OnProgramLink) CallAfter([this, url] { OnProgramLink(url); });
+    return;
+  }
   // The start page is not a download of the program's.
   if (e.GetURL() != "about:blank" || state_.PageLoaded) state_.DownloadBegin();
   UpdateHistoryFlags();

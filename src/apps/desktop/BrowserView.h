@@ -39,6 +39,10 @@ class CTabulonixView : public wxPanel {
   bool IsEnabled(BrowserCommand command) const { return state_.IsEnabled(command); }
   std::string CurrentUrl() const;
   wxWebView* WebView() const { return web_; }
+  // Links of the program's own pages ("tabulonix:..."): not loaded, given to this instead.
+  std::function<void(const std::string& link)> OnProgramLink;
+  // Shows html as the empty view does (no address, nothing to go back to).
+  void ShowLocalPage(const std::string& html);
   CTextDialog* SourceWindow() const { return source_; }
 
  private:

@@ -6,6 +6,7 @@
 #include <wx/menu.h>
 #include <wx/sizer.h>
 
+#include "apps/desktop/HelpWindow.h"
 #include "apps/desktop/Ids.h"
 #include "apps/desktop/SizeBox.h"
 #include "apps/desktop/TBListCtrl.h"
@@ -98,15 +99,7 @@ CConfirmDlg::CConfirmDlg(wxWindow* parent, CConfirmModel& model, CProfile* profi
     e.Skip();
   });
   Bind(
-      wxEVT_BUTTON,
-      [this](wxCommandEvent&) {
-        // The program's help command, where the program's window can take it.
-        wxWindow* window = GetParent() ? wxGetTopLevelParent(GetParent()) : nullptr;
-        if (!window) return;
-        wxCommandEvent help(wxEVT_MENU, WxId(IdHelpTopics));
-        window->GetEventHandler()->ProcessEvent(help);
-      },
-      WxId(HelpId));
+      wxEVT_BUTTON, [this](wxCommandEvent&) { ShowHelp(this, guide::ConfirmPosting); }, WxId(HelpId));
   Bind(
       wxEVT_MENU, [this](wxCommandEvent& e) { RunCommand(CommandOf(e.GetId())); }, WxId(ClearHandRecordsCommand));
   Bind(

@@ -6,6 +6,7 @@
 #include <wx/utils.h>
 
 #include "application/TabulonixApp.h"
+#include "apps/desktop/HelpWindow.h"
 #include "apps/desktop/Ids.h"
 #include "apps/desktop/SizeBox.h"
 #include "apps/desktop/TBListCtrl.h"
@@ -88,14 +89,7 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, CHistoryModel& model, CProfile* profi
   Bind(
       wxEVT_BUTTON, [this](wxCommandEvent&) { RemoveSelected(); }, RemoveId);
   Bind(
-      wxEVT_BUTTON,
-      [this](wxCommandEvent&) {
-        wxWindow* topWindow = GetParent() ? wxGetTopLevelParent(GetParent()) : nullptr;
-        if (!topWindow) return;
-        wxCommandEvent help(wxEVT_MENU, WxId(IdHelpTopics));
-        topWindow->GetEventHandler()->ProcessEvent(help);
-      },
-      WxId(HelpId));
+      wxEVT_BUTTON, [this](wxCommandEvent&) { ShowHelp(this, guide::History); }, WxId(HelpId));
 }
 
 // The size box saves the placement as it goes, while the window is still whole.

@@ -9,9 +9,13 @@
 
 #include <fmt/format.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "apps/desktop/AboutDlg.h"
 #include "apps/desktop/BrowserView.h"
 #include "apps/desktop/DialogBar.h"
+#include "apps/desktop/HelpWindow.h"
 #include "apps/desktop/Ids.h"
 #include "apps/desktop/LogViewer.h"
 #include "apps/desktop/SizeBox.h"
@@ -20,6 +24,7 @@
 #include "dialogs/SizeLayout.h"
 #include "log/Logfile.h"
 #include "platform/Profile.h"
+#include "scorefile/HtmlText.h"
 #include "status/StatusChannel.h"
 #include "status/Ui.h"
 
@@ -54,6 +59,16 @@ CMainFrame::CMainFrame(Services& services, CWxStatusSink& sink, IAppCommands* co
   view_ = new CTabulonixView(
       this, &services_.Profile, [this](const std::string& url) { services_.Status.ShowAddress(url); },
       [this] { UpdateCommands(); });
+  view_->OnProgramLink = [this](const std::string& link) {
+    if (link == "tabulonix:open")
+      RunCommand(IdFileOpen);
+    else if (link == "tabulonix:setup")
+      RunCommand(IdSetup);
+    else if (link == "tabulonix:help")
+      RunCommand(IdHelpTopics);
+    else if (link.rfind("tabulonix:recent-", 0) == 0)
+      RunCommand(IdRecentFirst + std::atoi(link.c_str() + 17));
+  };
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(bar_, 0, wxEXPAND);
   sizer->Add(view_, 1, wxEXPAND);
@@ -80,6 +95,37 @@ void CMainFrame::SetCommands(IAppCommands* commands) {
   commands_ = commands;
   UpdateRecentMenu();
   UpdateCommands();
+}
+
+std::string CMainFrame::StartPageHtml(const std::string& documentTitle, const std::vector<std::string>& recent) {
+  std::string html =
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Tabulonix</title><style>"
+      "body{font-family:sans-serif;margin:2em;max-width:40em;line-height:1.5;color:#222}"
+      "h1{font-size:1.5em}a{color:#0645ad}li{margin:0.3em 0}.big a{font-size:1.15em}"
+      ".path{color:#555;font-size:0.9em}</style></head><body>"
+      "<h1>Tabulonix</h1><p>Post your club's results to its website.</p><ul class=\"big\">"
+      "<li><a id=\"open\" href=\"tabulonix:open\">Open the club's setup file...</a></li>"
+      "<li><a id=\"setup\" href=\"tabulonix:setup\">Run Setup</a> to enter the website, templates and FTP "
+      "account (its Test button tries them)</li>"
+      "<li><a id=\"help\" href=\"tabulonix:help\">Read the user's guide</a></li></ul>";
+  if (!documentTitle.empty())
+    html += "<p>Setup in use: <b>" + HtmlText(documentTitle) + "</b>. After the game, press Post Games (F4).</p>";
+  if (!recent.empty()) {
+    html += "<h2 style=\"font-size:1.1em\">Recent setup files</h2><ul>";
+    for (size_t i = 0; i < recent.size(); ++i) {
+      const std::filesystem::path p(recent[i]);
+      html += "<li><a id=\"recent-" + std::to_string(i) + "\" href=\"tabulonix:recent-" + std::to_string(i) + "\">" +
+              HtmlText(p.filename().string()) + "</a> <span class=\"path\">" + HtmlText(p.parent_path().string()) +
+              "</span></li>";
+    }
+    html += "</ul>";
+  }
+  return html + "</body></html>";
+}
+
+void CMainFrame::ShowStartPage() {
+  view_->ShowLocalPage(StartPageHtml(commands_ ? commands_->DocumentTitle() : std::string(),
+                                     commands_ ? commands_->RecentFiles() : std::vector<std::string>()));
 }
 
 void CMainFrame::CreateMenus() {
@@ -204,10 +250,15 @@ void CMainFrame::RunCommand(int id, bool shiftDown) {
     case IdViewLogfile: logViewer_->View(this); return;
     case IdAbout: ShowAbout(); return;
     case IdExit: Close(); return;
-    case IdHelpTopics:
-      services_.Ui.MessageBox("Help is in the README that comes with Tabulonix.", MbIcon::Information, MbButtons::Ok,
-                              0);
+    case IdHelpTopics: {
+      // The guide's contents in the program's own browser view; Back returns to the page shown.
+      const std::string url = GuideUrl("");
+      if (url.empty())
+        ShowHelp(this, "");
+      else
+        view_->Navigate(url);
       return;
+    }
     case IdViewStatusBar:
       GetStatusBar()->Show(!GetStatusBar()->IsShown());
       SendSizeEvent();

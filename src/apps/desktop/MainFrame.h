@@ -52,6 +52,9 @@ class CMainFrame : public wxFrame, public IStatusWindow {
   void RunCommand(int id, bool shiftDown = false);
   // Shows the About box (modal).
   void ShowAbout();
+  // The page a new window shows: open the club's setup file, run Setup, the recent files.
+  void ShowStartPage();
+  static std::string StartPageHtml(const std::string& documentTitle, const std::vector<std::string>& recent);
 
   // IStatusWindow
   void ShowStatusText(StatusCode code, const std::string& text) override;

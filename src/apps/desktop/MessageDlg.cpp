@@ -12,6 +12,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include "apps/desktop/HelpWindow.h"
 #include "apps/desktop/WxText.h"
 
 namespace tx::wxui {
@@ -64,10 +65,7 @@ CMessageDialog::CMessageDialog(wxWindow* parent, const std::string& message)
     row->Add(button, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 6);
     if (b.id == IdNo) no_ = button;
     if (b.id == IdHelp) {
-      button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        wxGenericMessageDialog box(this, kHelpText, "Tabulonix", wxOK | wxICON_INFORMATION);
-        box.ShowModal();
-      });
+      button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ShowHelp(this, guide::PostAnyway, kHelpText); });
     } else {
       button->Bind(wxEVT_BUTTON, [this, id = b.id](wxCommandEvent&) { EndModal(id); });
     }

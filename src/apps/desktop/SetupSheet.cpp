@@ -20,6 +20,7 @@
 
 #include "application/SetupTest.h"
 #include "application/TabulonixApp.h"
+#include "apps/desktop/HelpWindow.h"
 #include "apps/desktop/SetupTestDlg.h"
 #include "apps/desktop/WxText.h"
 #include "dialogs/SetupFields.h"
@@ -153,10 +154,18 @@ CSetupPropSheet::CSetupPropSheet(wxWindow* parent, CSetupModel& model, bool shif
   GetBookCtrl()->AddPage(MakeComputerPage(), "Computer", true);
   GetBookCtrl()->AddPage(MakeWebsitePage(), "Website");
   GetBookCtrl()->AddPage(MakeFtpPage(), "FTP");
-  CreateButtons(wxOK | wxCANCEL);
+  CreateButtons(wxOK | wxCANCEL | wxHELP);
   LayoutDialog();
   SetMinSize(GetSize());
   Bind(wxEVT_BUTTON, &CSetupPropSheet::OnOk, this, wxID_OK);
+  Bind(
+      wxEVT_BUTTON,
+      [this](wxCommandEvent&) {
+        static const char* const kSections[] = {guide::SetupComputer, guide::SetupWebsite, guide::SetupFtp};
+        const int page = GetBookCtrl()->GetSelection();
+        ShowHelp(this, kSections[page >= 0 && page < 3 ? page : 0]);
+      },
+      wxID_HELP);
   PickFolder = [this](const std::string& start) -> std::optional<std::string> {
     std::string from = start;
     for (;;) {

@@ -115,6 +115,7 @@ bool CShell::CreateMainWindow() {
   ui_.SetParent(frame_);
   frame_->Show();
   frame_->Update();
+  frame_->ShowStartPage();
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "apps/desktop/HelpWindow.h"
 #include "apps/desktop/WxText.h"
 #include "scorefile/WirelessDialog.h"
 
@@ -94,12 +95,7 @@ CWirelessDialog::CWirelessDialog(wxWindow* parent, CWirelessDialogModel& model, 
   Bind(
       wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(IdOmitData); }, IdOmitData);
   Bind(
-      wxEVT_BUTTON,
-      [this](wxCommandEvent&) {
-        wxGenericMessageDialog box(this, kHelpText, "Tabulonix", wxOK | wxICON_INFORMATION);
-        box.ShowModal();
-      },
-      IdHelp);
+      wxEVT_BUTTON, [this](wxCommandEvent&) { ShowHelp(this, guide::Wireless, kHelpText); }, IdHelp);
 }
 
 void CWirelessDialog::ShowModel() {
