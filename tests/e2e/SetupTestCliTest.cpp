@@ -116,7 +116,9 @@ TEST(SetupTestCli, EachFaultNamesTheFieldToFix) {
     ClubSite site;
     const auto filesBefore = site.SiteFiles();
     if (!c.setup.empty()) site.SetSetup(c.setup);
-    if (c.password) ASSERT_EQ(site.Run({"setup", "password"}, {.Stdin = std::string(c.password) + "\n"}).Status, 0);
+    if (c.password) {
+      ASSERT_EQ(site.Run({"setup", "password"}, {.Stdin = std::string(c.password) + "\n"}).Status, 0);
+    }
     CliResult r = site.Run({"setup", "test"});
     EXPECT_EQ(r.Status, 1) << r.Out << r.Err;
     const std::string failed = LineOf(r.Out, c.failedStep);
