@@ -52,15 +52,19 @@ TEST(SetupTestDlg, TestButtonShowsEachStepWithTheTypedPassword) {
 
   std::string good, bad;
   test::DialogAnswerer answers;
+  // The clicks run after the answer returns: a dialog shown from inside the answerer's timer
+  // would never be answered (the timer does not fire within its own handler).
   answers.Then([](wxDialog& d) {
     auto& sheet = static_cast<S&>(d);
-    sheet.GetBookCtrl()->SetSelection(S::FtpPage);
-    test::Click(sheet.PageWindow(S::FtpPage), S::IdTest);
-    // A password typed but not yet saved is the one tried.
-    static_cast<wxTextCtrl*>(sheet.Control(S::FtpPage, S::IdFtpPassword))->ChangeValue("wrong");
-    sheet.GetBookCtrl()->SetSelection(S::WebsitePage);
-    test::Click(sheet.PageWindow(S::WebsitePage), S::IdTest);
-    test::Click(&sheet, wxID_CANCEL);
+    sheet.CallAfter([&sheet] {
+      sheet.GetBookCtrl()->SetSelection(S::FtpPage);
+      test::Click(sheet.PageWindow(S::FtpPage), S::IdTest);
+      // A password typed but not yet saved is the one tried.
+      static_cast<wxTextCtrl*>(sheet.Control(S::FtpPage, S::IdFtpPassword))->ChangeValue("wrong");
+      sheet.GetBookCtrl()->SetSelection(S::WebsitePage);
+      test::Click(sheet.PageWindow(S::WebsitePage), S::IdTest);
+      test::Click(&sheet, wxID_CANCEL);
+    });
   });
   answers.Then(ReadTest(good, "setup-test-good"));
   answers.Then(ReadTest(bad, "setup-test-bad-password"));

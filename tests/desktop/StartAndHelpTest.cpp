@@ -55,11 +55,14 @@ TEST(Help, SetupHelpOpensTheGuideAtThePageShown) {
   ASSERT_NE(program.frame, nullptr);
   test::DialogAnswerer answers;
   std::string url, text;
+  // After the answer returns, so that the answerer's timer can answer the help window.
   answers.Then([](wxDialog& d) {
     auto& sheet = static_cast<S&>(d);
-    sheet.GetBookCtrl()->SetSelection(S::FtpPage);
-    test::Click(&sheet, wxID_HELP);
-    test::Click(&sheet, wxID_CANCEL);
+    sheet.CallAfter([&sheet] {
+      sheet.GetBookCtrl()->SetSelection(S::FtpPage);
+      test::Click(&sheet, wxID_HELP);
+      test::Click(&sheet, wxID_CANCEL);
+    });
   });
   answers.Then([&](wxDialog& d) {
     auto& help = static_cast<CHelpDlg&>(d);
