@@ -21,6 +21,19 @@ using S = CSetupPropSheet;
 
 namespace {
 
+// Runs answer on the next modal dialog above below, from the event loop that dialog runs: for
+// a dialog opened from inside a DialogAnswerer answer, which that answerer cannot see.
+void WhenShown(wxDialog* below, std::function<void(wxDialog&)> answer) {
+  wxTheApp->CallAfter([below, answer] {
+    wxDialog* d = test::TopModalDialog();
+    if (!d || d == below) {
+      WhenShown(below, answer);
+      return;
+    }
+    answer(*d);
+  });
+}
+
 std::string Slurp(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -52,22 +65,20 @@ TEST(SetupTestDlg, TestButtonShowsEachStepWithTheTypedPassword) {
 
   std::string good, bad;
   test::DialogAnswerer answers;
-  // The clicks run after the answer returns: a dialog shown from inside the answerer's timer
-  // would never be answered (the timer does not fire within its own handler).
-  answers.Then([](wxDialog& d) {
+  // The test windows are answered from inside the sheet's answer (the answerer's timer does not
+  // fire within its own handler).
+  answers.Then([&](wxDialog& d) {
     auto& sheet = static_cast<S&>(d);
-    sheet.CallAfter([&sheet] {
-      sheet.GetBookCtrl()->SetSelection(S::FtpPage);
-      test::Click(sheet.PageWindow(S::FtpPage), S::IdTest);
-      // A password typed but not yet saved is the one tried.
-      static_cast<wxTextCtrl*>(sheet.Control(S::FtpPage, S::IdFtpPassword))->ChangeValue("wrong");
-      sheet.GetBookCtrl()->SetSelection(S::WebsitePage);
-      test::Click(sheet.PageWindow(S::WebsitePage), S::IdTest);
-      test::Click(&sheet, wxID_CANCEL);
-    });
+    sheet.GetBookCtrl()->SetSelection(S::FtpPage);
+    WhenShown(&sheet, ReadTest(good, "setup-test-good"));
+    test::Click(sheet.PageWindow(S::FtpPage), S::IdTest);
+    // A password typed but not yet saved is the one tried.
+    static_cast<wxTextCtrl*>(sheet.Control(S::FtpPage, S::IdFtpPassword))->ChangeValue("wrong");
+    sheet.GetBookCtrl()->SetSelection(S::WebsitePage);
+    WhenShown(&sheet, ReadTest(bad, "setup-test-bad-password"));
+    test::Click(sheet.PageWindow(S::WebsitePage), S::IdTest);
+    test::Click(&sheet, wxID_CANCEL);
   });
-  answers.Then(ReadTest(good, "setup-test-good"));
-  answers.Then(ReadTest(bad, "setup-test-bad-password"));
   EXPECT_EQ(RunSetupCommand(program.frame, program.shell.App(), false), 0);
   EXPECT_TRUE(answers.Done());
   EXPECT_EQ(answers.Unexpected, 0) << ::testing::PrintToString(answers.Seen);

@@ -17,6 +17,19 @@ using S = CSetupPropSheet;
 
 namespace {
 
+// Runs answer on the next modal dialog above below, from the event loop that dialog runs: for
+// a dialog opened from inside a DialogAnswerer answer, which that answerer cannot see.
+void WhenShown(wxDialog* below, std::function<void(wxDialog&)> answer) {
+  wxTheApp->CallAfter([below, answer] {
+    wxDialog* d = test::TopModalDialog();
+    if (!d || d == below) {
+      WhenShown(below, answer);
+      return;
+    }
+    answer(*d);
+  });
+}
+
 std::string Source(wxWebView* web) { return Utf8(web->GetPageSource()); }
 
 }  // namespace
@@ -55,26 +68,25 @@ TEST(Help, SetupHelpOpensTheGuideAtThePageShown) {
   ASSERT_NE(program.frame, nullptr);
   test::DialogAnswerer answers;
   std::string url, text;
-  // After the answer returns, so that the answerer's timer can answer the help window.
-  answers.Then([](wxDialog& d) {
-    auto& sheet = static_cast<S&>(d);
-    sheet.CallAfter([&sheet] {
-      sheet.GetBookCtrl()->SetSelection(S::FtpPage);
-      test::Click(&sheet, wxID_HELP);
-      test::Click(&sheet, wxID_CANCEL);
-    });
-  });
+  // The help window is answered from inside the sheet's answer (the answerer's timer does not
+  // fire within its own handler).
   answers.Then([&](wxDialog& d) {
-    auto& help = static_cast<CHelpDlg&>(d);
-    EXPECT_EQ(Utf8(help.GetTitle()), CHelpDlg::Title);
-    test::PumpUntil([&] { return Source(help.WebView()).find("Setup: FTP") != std::string::npos; }, 10000);
-    url = Utf8(help.WebView()->GetCurrentURL());
-    text = Source(help.WebView());
-    test::Screenshot(&help, "help-setup-ftp");
-    // Escape closes the guide, not the sheet beneath it.
-    wxKeyEvent key(wxEVT_CHAR_HOOK);
-    key.m_keyCode = WXK_ESCAPE;
-    help.GetEventHandler()->ProcessEvent(key);
+    auto& sheet = static_cast<S&>(d);
+    sheet.GetBookCtrl()->SetSelection(S::FtpPage);
+    WhenShown(&sheet, [&](wxDialog& h) {
+      auto& help = static_cast<CHelpDlg&>(h);
+      EXPECT_EQ(Utf8(help.GetTitle()), CHelpDlg::Title);
+      test::PumpUntil([&] { return Source(help.WebView()).find("Setup: FTP") != std::string::npos; }, 10000);
+      url = Utf8(help.WebView()->GetCurrentURL());
+      text = Source(help.WebView());
+      test::Screenshot(&help, "help-setup-ftp");
+      // Escape closes the guide, not the sheet beneath it.
+      wxKeyEvent key(wxEVT_CHAR_HOOK);
+      key.m_keyCode = WXK_ESCAPE;
+      help.GetEventHandler()->ProcessEvent(key);
+    });
+    test::Click(&sheet, wxID_HELP);
+    test::Click(&sheet, wxID_CANCEL);
   });
   program.frame->RunCommand(IdSetup);
   EXPECT_TRUE(answers.Done());
