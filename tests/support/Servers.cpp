@@ -269,7 +269,7 @@ std::string FtpServer::HostPort() const { return "127.0.0.1:" + std::to_string(p
 std::string FtpServer::Url(std::string_view path) const { return "ftp://" + HostPort() + std::string(path); }
 
 std::string WithoutRunMark(const std::string& command) {
-  static const std::regex mark("\\.[0-9a-f]{8}(\\.tabulonix-part)");
+  static const std::regex mark("\\.[0-9a-f]{8}(\\.tabulonix-(part|old))");
   return std::regex_replace(command, mark, "$1");
 }
 
@@ -310,6 +310,62 @@ void FtpServer::ClearLog() {
 }
 
 void FtpServer::SetFaults(const FtpFaults& faults) { WriteFtpControl(dir_.Path(), faults); }
+
+// ---- SftpServer
+
+namespace {
+void WriteSftpControl(const fs::path& workDir, const SftpFaults& faults) {
+  std::string json = "{\"refuse\": " + JsonList(faults.refuse) +
+                     ", \"drop_write_after\": " + std::to_string(faults.dropWriteAfter) +
+                     ", \"delay_ms\": " + std::to_string(faults.delayMs) + ", \"drop_once\": {";
+  for (size_t i = 0; i < faults.dropOnce.size(); ++i)
+    json += (i ? ", " : "") + Json(faults.dropOnce[i].first) + ": " + std::to_string(faults.dropOnce[i].second);
+  WriteFileAtomic(workDir / "control.json", json + "}}\n");
+}
+}  // namespace
+
+SftpServer::SftpServer(Options options)
+    : dir_("tx-sftpd-"), root_(RootOrDefault(options.root, dir_)), options_(std::move(options)) {
+  WriteSftpControl(dir_.Path(), options_.faults);
+  Start();
+}
+
+void SftpServer::Start() {
+  std::vector<std::string> args = {
+      "--root",     root_.string(),    "--user",        options_.user,
+      "--password", options_.password, "--max-seconds", std::to_string(options_.maxSeconds)};
+  if (!options_.hostKey.empty()) args.insert(args.end(), {"--host-key", options_.hostKey.string()});
+  if (port_) args.insert(args.end(), {"--port", std::to_string(port_)});
+  process_.Start("sftpd.py", args, dir_.Path());
+  port_ = std::stoi(process_.Ready("port"));
+  keyType_ = process_.Ready("keytype");
+  fingerprint_ = process_.Ready("fingerprint");
+}
+
+void SftpServer::Restart() {
+  process_.Stop();
+  Start();
+}
+
+std::string SftpServer::HostPort() const { return "127.0.0.1:" + std::to_string(port_); }
+
+std::string SftpServer::Url(std::string_view path) const { return "sftp://" + HostPort() + std::string(path); }
+
+std::vector<std::string> SftpServer::CommandLog() const {
+  std::vector<std::string> out = ReadLines(dir_.Path() / "commands.log");
+  for (std::string& line : out) line = WithoutRunMark(line);
+  return out;
+}
+
+int SftpServer::Count(std::string_view prefix) const {
+  int n = 0;
+  for (const std::string& line : CommandLog()) n += line.starts_with(prefix);
+  return n;
+}
+
+void SftpServer::ClearLog() { fs::resize_file(dir_.Path() / "commands.log", 0); }
+
+void SftpServer::SetFaults(const SftpFaults& faults) { WriteSftpControl(dir_.Path(), faults); }
 
 // ---- VsftpdServer
 

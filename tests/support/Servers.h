@@ -139,6 +139,62 @@ class FtpServer {
   int port_ = 0;
 };
 
+// ---- SFTP server (SSH) with fault switches (asyncssh)
+
+struct SftpFaults {
+  // "OPEN-WRITE page.htm", "MKDIR *", "REMOVE": refused (permission denied); names as in the log
+  std::vector<std::string> refuse{};
+  long long dropWriteAfter = -1;  // after this many bytes written to one file the connection closes
+  // The first upload matching each pattern ("OPEN-WRITE *.htm.*") is cut after that many bytes;
+  // each pattern fires once in the server's life.
+  std::vector<std::pair<std::string, long long>> dropOnce{};
+  int delayMs = 0;  // before every SFTP reply
+};
+
+struct SftpServerOptions {
+  std::filesystem::path root{};  // served as "/" (also the login folder); empty: a fresh folder
+  std::string user = "club";
+  std::string password = "secret";
+  // Private host key kept here across restarts (made when missing); empty: a new key per start.
+  std::filesystem::path hostKey{};
+  SftpFaults faults{};
+  int maxSeconds = 120;
+};
+
+class SftpServer {
+ public:
+  using Options = SftpServerOptions;
+  explicit SftpServer(Options options = {});
+
+  int Port() const { return port_; }
+  pid_t Pid() const { return process_.Pid(); }
+  std::string HostPort() const;                        // "127.0.0.1:N"
+  std::string Url(std::string_view path = "/") const;  // "sftp://127.0.0.1:N" + path
+  const std::filesystem::path& Root() const { return root_; }
+  const std::filesystem::path& WorkDir() const { return dir_.Path(); }
+  std::string KeyType() const { return keyType_; }
+  std::string Fingerprint() const { return fingerprint_; }  // "SHA256:..."
+  // Stops and starts again on the same port; a new host key unless the options keep one.
+  void Restart();
+  // "CONNECT", "AUTH user", "PASSWORD user ok|refused", "OPEN-WRITE /path", "RENAME a b",
+  // "REMOVE /path", ... in order; temporary upload names without the run's mark.
+  std::vector<std::string> CommandLog() const;
+  int Count(std::string_view prefix) const;  // log lines that start with prefix
+  void ClearLog();
+  void SetFaults(const SftpFaults& faults);
+  void Stop() { process_.Stop(); }
+  bool Running() { return process_.Running(); }
+
+ private:
+  void Start();
+  ServerDir dir_;
+  std::filesystem::path root_;
+  Options options_;
+  ServerProcess process_;
+  int port_ = 0;
+  std::string keyType_, fingerprint_;
+};
+
 // ---- vsftpd
 
 // Login is anonymous: user kUser (or "anonymous") with the configured password; any other
