@@ -108,10 +108,23 @@ class CRecordingUi : public IUi {
     std::lock_guard lock(certMutex_);
     return certQuestions_;
   }
+  std::function<bool(const HostKeyQuestion&)> OnAskTrustHostKey;
+  bool AskTrustHostKey(const HostKeyQuestion& question) override {
+    {
+      std::lock_guard lock(certMutex_);
+      hostKeyQuestions_.push_back(question);
+    }
+    return OnAskTrustHostKey ? OnAskTrustHostKey(question) : IUi::AskTrustHostKey(question);
+  }
+  std::vector<HostKeyQuestion> HostKeyQuestions() const {
+    std::lock_guard lock(certMutex_);
+    return hostKeyQuestions_;
+  }
 
  private:
   mutable std::mutex certMutex_;
   std::vector<CertificateQuestion> certQuestions_;
+  std::vector<HostKeyQuestion> hostKeyQuestions_;
 };
 
 }  // namespace tx

@@ -167,7 +167,10 @@ FaultKind ClassifyFtpFault(CURLcode rc, int reply) {
     case CURLE_FTP_WEIRD_PASV_REPLY:
     case CURLE_FTP_WEIRD_227_FORMAT:
     case CURLE_FTP_CANT_GET_HOST:
-    case CURLE_FTP_PORT_FAILED: return FaultKind::Transient;
+    case CURLE_FTP_PORT_FAILED:
+    // SFTP: libcurl gives this for a session that broke (a dropped or reset connection); the
+    // SFTP refusals it can name (no such file, permission denied, disk full) have codes of their own.
+    case CURLE_SSH: return FaultKind::Transient;
     default: break;
   }
   switch (reply) {

@@ -246,6 +246,7 @@ OperationResult PostGames(CPostContext& ctx, PostMode mode) {
     svc.Log.Printf("Posting stopped: %s; %d not attempted\n",
                    stop == FtpStop::NoPassword     ? "the FTP password cannot be decrypted"
                    : stop == FtpStop::LoginRefused ? "the FTP server refused the login"
+                   : stop == FtpStop::Untrusted    ? "the server's identity was not trusted"
                                                    : "the FTP server cannot be reached",
                    state.NotAttempted);
 

@@ -22,6 +22,7 @@ enum class PostAnyway { Post, Skip, Cancel };
 
 // Why no further file of a run can go up over FTP: each would fail the same way, and trying
 // again only repeats the message (and a refused login may lock the club out of its host).
-enum class FtpStop { None, NoPassword, Unreachable, LoginRefused };
+// Untrusted: the server's certificate or host key was refused by the user.
+enum class FtpStop { None, NoPassword, Unreachable, LoginRefused, Untrusted };
 
 }  // namespace tx

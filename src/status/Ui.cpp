@@ -77,4 +77,34 @@ std::string CertificateQuestionText(const CertificateQuestion& q) {
   return text;
 }
 
+bool SameHostKeyFingerprint(const std::string& a, const std::string& b) {
+  auto digest = [](std::string f) {
+    if (f.rfind("SHA256:", 0) == 0) f.erase(0, 7);
+    while (!f.empty() && f.back() == '=') f.pop_back();
+    return f;
+  };
+  const std::string da = digest(a);
+  return !da.empty() && da == digest(b);
+}
+
+std::string HostKeyQuestionText(const HostKeyQuestion& q) {
+  std::string text;
+  if (!q.PreviousFingerprint.empty()) {
+    text = "WARNING: the host key of " + q.Host +
+           " has CHANGED since you trusted it. This is expected when the server was reinstalled or "
+           "moved, but it can also mean that someone is intercepting the connection. Check the new "
+           "fingerprint with your website host before you accept it.\r\n\r\n"
+           "Fingerprint trusted before: " +
+           q.PreviousFingerprint + "\r\n\r\n";
+  } else {
+    text = "This is the first connection to " + q.Host +
+           ". Its host key is not known yet; check the fingerprint with your website host.\r\n\r\n";
+  }
+  text += "Host key type: " + q.KeyType + "\r\n";
+  text += "Fingerprint: " + q.Fingerprint + "\r\n\r\n";
+  text += "Trust this host key for " + q.Host +
+          " and remember it? Nothing, not even the user name, is sent until you accept.";
+  return text;
+}
+
 }  // namespace tx

@@ -50,6 +50,18 @@ struct CertificateQuestion {
 };
 // The question as one text, the same in every front end.
 std::string CertificateQuestionText(const CertificateQuestion& question);
+// ---- transfer: the host key of an SSH (sftp://) server not trusted yet
+struct HostKeyQuestion {
+  std::string Host;         // as the setup names it, e.g. "sftp://files.example.org"
+  std::string KeyType;      // e.g. "ssh-ed25519"
+  std::string Fingerprint;  // "SHA256:" and the digest in base64, as ssh-keygen -l shows it
+  // The fingerprint trusted before for this host; set when the key has changed.
+  std::string PreviousFingerprint;
+};
+std::string HostKeyQuestionText(const HostKeyQuestion& question);
+// Host key fingerprints compare exactly (base64 is case-sensitive), with or without "SHA256:"
+// and base64 padding; an empty one matches nothing.
+bool SameHostKeyFingerprint(const std::string& a, const std::string& b);
 // Fingerprints compare without regard to case or separators; an empty one matches nothing.
 bool SameFingerprint(const std::string& a, const std::string& b);
 // ---- history: how the Confirm Posting dialog ended
@@ -126,6 +138,12 @@ class IUi {
   // Whether to trust a server certificate that did not verify (and remember it for the host).
   // Nothing is sent to the server unless the answer is true; the default answer is No.
   virtual bool AskTrustCertificate(const CertificateQuestion& question) {
+    (void)question;
+    return false;
+  }
+  // Whether to trust an SSH server's host key (and remember it for the host). Nothing, not
+  // even the user name, has been sent; the default answer is No.
+  virtual bool AskTrustHostKey(const HostKeyQuestion& question) {
     (void)question;
     return false;
   }

@@ -342,6 +342,7 @@ TEST(FtpServerTextTest, Parse) {
     const char* Host;
     int Port;
     bool Secure;
+    bool Sftp = false;
   };
   const Row rows[] = {
       {"ftp.club.org", true, "ftp.club.org", 21, false},
@@ -349,6 +350,9 @@ TEST(FtpServerTextTest, Parse) {
       {"ftps://secure.club.org", true, "secure.club.org", 21, true},
       {"FTPS://secure.club.org:990/", true, "secure.club.org", 990, true},
       {"[::1]:2100", true, "[::1]", 2100, false},
+      {"sftp://files.club.org", true, "files.club.org", 22, false, true},
+      {"SFTP://[::1]:2222/", true, "[::1]", 2222, false, true},
+      {"sftp://", false, "", 0, false},
       {"host:0", false, "", 0, false},
       {"host:x1", false, "", 0, false},
       {"", false, "", 0, false},
@@ -362,6 +366,7 @@ TEST(FtpServerTextTest, Parse) {
     EXPECT_EQ(e.Host, r.Host);
     EXPECT_EQ(e.Port, r.Port);
     EXPECT_EQ(e.Secure, r.Secure);
+    EXPECT_EQ(e.Sftp, r.Sftp);
   }
 }
 

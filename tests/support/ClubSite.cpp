@@ -93,6 +93,12 @@ ClubSite::ClubSite(ClubSiteOptions options) {
       ftpHost = vsftpd_->HostPort();
       fields.push_back(std::string("FtpUser=") + VsftpdServer::kUser);
       fields.push_back("FtpDirectory=" + webRoot);
+    } else if (options.ftp == FtpKind::Sftp) {
+      sftp_ = std::make_unique<SftpServer>(
+          SftpServer::Options{.root = site_, .user = "club", .password = kPassword, .faults = options.sftpFaults});
+      ftpHost = sftp_->Url("");
+      fields.push_back("FtpUser=club");
+      if (options.trustHostKey) env_.Profile.WriteString("Trusted Host Keys", sftp_->HostPort(), sftp_->Fingerprint());
     } else {
       FtpFaults faults = options.faults;
       if (options.ftpDelayMs) faults.delayMs = options.ftpDelayMs;
@@ -124,6 +130,11 @@ ClubSite::~ClubSite() = default;
 FtpServer& ClubSite::Ftp() {
   if (!ftp_) throw std::logic_error("this club site has no pyftpdlib server");
   return *ftp_;
+}
+
+SftpServer& ClubSite::Sftp() {
+  if (!sftp_) throw std::logic_error("this club site has no SFTP server");
+  return *sftp_;
 }
 
 VsftpdServer& ClubSite::Vsftpd() {
@@ -212,6 +223,12 @@ std::string ClubSite::ReadSiteFile(const std::string& relative) const { return S
 
 std::vector<std::string> ClubSite::FtpCommands() const {
   if (ftp_) return ftp_->Commands();
+  if (sftp_) {
+    std::vector<std::string> commands;
+    for (std::string& line : sftp_->CommandLog())
+      if (line != "CONNECT" && line != "DISCONNECT") commands.push_back(std::move(line));
+    return commands;
+  }
   std::vector<std::string> commands;
   if (vsftpd_)
     for (std::string& line : vsftpd_->CommandLog())

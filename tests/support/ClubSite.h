@@ -28,13 +28,16 @@
 
 namespace tx::test {
 
-enum class FtpKind { Pyftpdlib, Vsftpd };
+enum class FtpKind { Pyftpdlib, Vsftpd, Sftp };
 
 struct ClubSiteOptions {
   bool bridgeWebs = false;
   FtpKind ftp = FtpKind::Pyftpdlib;  // vsftpd needs root (VsftpdServer::Unavailable)
   FtpFaults faults{};                // pyftpdlib only
-  int ftpDelayMs = 0;                // pyftpdlib: before every reply
+  SftpFaults sftpFaults{};           // sftp only
+  // sftp: the server's host key is trusted in the profile before the first run.
+  bool trustHostKey = true;
+  int ftpDelayMs = 0;  // pyftpdlib: before every reply
   bool uploadToSubdirectories = false;
   // The converter's double-dummy analysis in the hand record PDF takes seconds a session, so
   // the site's PDF layout leaves it out unless a test looks at it.
@@ -64,6 +67,7 @@ class ClubSite {
   const std::filesystem::path& SetupFile() const { return setupFile_; }
   FtpServer& Ftp();  // pyftpdlib; fails the test when the site has none
   VsftpdServer& Vsftpd();
+  SftpServer& Sftp();
   HttpServer& Http() { return *http_; }
 
   // Runs make-sample-games into Games() for the sessions between two dates (YYYY-MM-DD; by
@@ -107,6 +111,7 @@ class ClubSite {
   std::optional<ScopedEnv> bridgeWebsHost_;
   std::unique_ptr<FtpServer> ftp_;
   std::unique_ptr<VsftpdServer> vsftpd_;
+  std::unique_ptr<SftpServer> sftp_;
   std::unique_ptr<HttpServer> http_;
 };
 

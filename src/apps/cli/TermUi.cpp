@@ -209,6 +209,25 @@ bool CTermUi::AskTrustCertificate(const CertificateQuestion& question) {
   return Choose("Yes/[No]?", {{"yes", 1}, {"no", 0}}, 0) == 1;
 }
 
+bool CTermUi::AskTrustHostKey(const HostKeyQuestion& question) {
+  std::lock_guard lock(mutex_);
+  std::fprintf(stderr, "warning: %s\n", ForTerminal(HostKeyQuestionText(question)).c_str());
+  if (options_.TrustHostKey) {
+    if (options_.TrustHostKeyFingerprint.empty() ||
+        SameHostKeyFingerprint(options_.TrustHostKeyFingerprint, question.Fingerprint)) {
+      std::fprintf(stderr, "(answered Yes: --trust-host-key)\n");
+      return true;
+    }
+    std::fprintf(stderr, "(answered No: --trust-host-key names another fingerprint)\n");
+    return false;
+  }
+  if (!interactive_) {
+    std::fprintf(stderr, "(answered No; --trust-host-key=FINGERPRINT accepts it)\n");
+    return false;
+  }
+  return Choose("Yes/[No]?", {{"yes", 1}, {"no", 0}}, 0) == 1;
+}
+
 // ---- status sink
 
 CTermSink::CTermSink() : progressTerminal_(StderrIsTerminal()) { WatchStopSignals(true); }

@@ -30,6 +30,9 @@ struct TermOptions {
   // fingerprint when set.
   bool TrustCertificate = false;
   std::string TrustFingerprint;
+  // The same for an SSH server's host key ("SHA256:...").
+  bool TrustHostKey = false;
+  std::string TrustHostKeyFingerprint;
   // Files for the open-file question of Post... (the command line's FILE arguments).
   std::vector<std::string> OpenFiles;
 };
@@ -46,6 +49,7 @@ class CTermUi : public IUi {
   WirelessAnswer WirelessDatabase(CWirelessDialogModel& model) override;
   ConfirmAnswer ConfirmPosting(CConfirmModel& model) override;
   bool AskTrustCertificate(const CertificateQuestion& question) override;
+  bool AskTrustHostKey(const HostKeyQuestion& question) override;
 
   // False without a terminal (and no --interactive), and once standard input has ended.
   bool Interactive() const { return interactive_; }

@@ -63,6 +63,10 @@ const char* kUsage =
     "                       trust an ftps:// server's certificate that does not verify (only\n"
     "                       the one with this SHA-256 fingerprint when given) and remember it;\n"
     "                       without it the question is asked, or answered No\n"
+    "  --trust-host-key[=FINGERPRINT]\n"
+    "                       trust an sftp:// server's host key not trusted before (only the\n"
+    "                       one with this fingerprint, SHA256:..., when given) and remember it;\n"
+    "                       without it the question is asked, or answered No\n"
     "  --help               show this help (COMMAND --help shows that command's help)\n"
     "  --version            show the program's version\n"
     "\n"
@@ -89,7 +93,7 @@ const CommandHelp kCommandHelp[] = {
      "server), the remote files that would be removed, the index pages and the questions asked\n"
      "are listed, and the folder that keeps the merged pages under their remote paths is named.\n"
      "\n"
-     "Options that apply: --setup, --post-anyway, --replace-pages, --trust-certificate,\n"
+     "Options that apply: --setup, --post-anyway, --replace-pages, --trust-certificate, --trust-host-key,\n"
      "--interactive (see tabulonix-cli --help).\n"},
     {"repost",
      "usage: tabulonix-cli [OPTIONS] repost [--dry-run]\n"
@@ -222,6 +226,17 @@ int main(int argc, char** argv) {
         return UsageError("--trust-certificate takes a SHA-256 fingerprint such as AB:CD:...");
       options.Term.TrustCertificate = true;
       options.Term.TrustFingerprint = value;
+    } else if (arg == "--trust-host-key") {
+      options.Term.TrustHostKey = true;
+    } else if (TakeValue(arg, "--trust-host-key", value)) {
+      std::string digest = value.rfind("SHA256:", 0) == 0 ? value.substr(7) : value;
+      if (digest.size() < 43 ||
+          digest.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=") !=
+              std::string::npos)
+        return UsageError(
+            "--trust-host-key takes a SHA-256 fingerprint such as SHA256:nThbg6kXUpJWGl7E1IGOCspRomTxdCARLviKw6E5SY8");
+      options.Term.TrustHostKey = true;
+      options.Term.TrustHostKeyFingerprint = value;
     } else {
       return UsageError("unknown option '" + arg + "'");
     }

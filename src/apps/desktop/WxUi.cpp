@@ -186,6 +186,11 @@ bool CWxUi::AskTrustCertificate(const CertificateQuestion& question) {
   return MessageBox(CertificateQuestionText(question), MbIcon::Warning, MbButtons::YesNo, 1) == MbAnswer::Yes;
 }
 
+bool CWxUi::AskTrustHostKey(const HostKeyQuestion& question) {
+  // No is the default, as for certificates.
+  return MessageBox(HostKeyQuestionText(question), MbIcon::Warning, MbButtons::YesNo, 1) == MbAnswer::Yes;
+}
+
 ConfirmAnswer CWxUi::ConfirmPosting(CConfirmModel& model) {
   if (model.RowCount() == 0) return ConfirmAnswer::Cancel;
   wxBusyCursorSuspender normalCursor;

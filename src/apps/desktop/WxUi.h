@@ -42,6 +42,7 @@ class CWxUi : public IUi {
   ConfirmAnswer ConfirmPosting(CConfirmModel& model) override;
   IdentifyAnswer IdentifyScoreFile(CIdentifyValues& values) override;
   bool AskTrustCertificate(const CertificateQuestion& question) override;
+  bool AskTrustHostKey(const HostKeyQuestion& question) override;
 
  private:
   wxWindow* Parent() const;

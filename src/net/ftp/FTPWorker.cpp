@@ -115,10 +115,14 @@ int CFTPWorker::Login() {
     return 0;
   }
   // Active data connections under TLS stall with the servers tried, so FTPS always goes passive.
-  const bool passive = settings_.PassiveFtp || endpoint_.Secure;
+  const bool passive = settings_.PassiveFtp || endpoint_.Secure || endpoint_.Sftp;
   services_.Status.StatusPrintf("Opening FTP connection: host=%s user=%s mode=%s", settings_.FtpServer,
-                                settings_.FtpUser, passive ? "passive" : "non-passive");
-  if (passive != settings_.PassiveFtp) Status("FTP over TLS uses passive mode; the non-passive setting is not used");
+                                settings_.FtpUser,
+                                endpoint_.Sftp ? "sftp"
+                                : passive      ? "passive"
+                                               : "non-passive");
+  if (passive != settings_.PassiveFtp && !endpoint_.Sftp)
+    Status("FTP over TLS uses passive mode; the non-passive setting is not used");
   auto fail = [&](const CInternetException& e, CURLcode rc = CURLE_OK) {
     WipeString(password);
     // A refused login or a server out of reach would fail every later file the same way: one
@@ -165,15 +169,24 @@ int CFTPWorker::Login() {
   curl_easy_setopt(handle_, CURLOPT_TCP_KEEPALIVE, 1L);
   if (!passive) curl_easy_setopt(handle_, CURLOPT_FTPPORT, "-");
   if (endpoint_.Secure && !ConfigureTls()) return fail(CInternetException(err::InternetSecureFailure));
+  if (endpoint_.Sftp) ConfigureSsh();
+  hostKeyRejected_ = false;
 
   CURLcode rc = Retrying("Login", [this] {
     ResetOperation();
     curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L);
     // libcurl 7.88 never frees the entries of a wildcard listing (WalkTree) on a handle whose
     // first transfer was not a wildcard one. On a directory URL the flag changes nothing else.
-    curl_easy_setopt(handle_, CURLOPT_WILDCARDMATCH, 1L);
+    if (!endpoint_.Sftp) curl_easy_setopt(handle_, CURLOPT_WILDCARDMATCH, 1L);
     return Perform();
   });
+  if (endpoint_.Sftp && rc == CURLE_PEER_FAILED_VERIFICATION && hostKeyRejected_) rc = RetryWithHostKeyTrust();
+  if (rc != CURLE_OK && endpoint_.Sftp && hostKeyRejected_) {
+    fail(CInternetException(err::InternetExtendedError, HostKeyRefusal()));
+    // Every later login would meet the same key.
+    runStop_ = FtpStop::Untrusted;
+    return 0;
+  }
   if (endpoint_.Secure && rc == CURLE_PEER_FAILED_VERIFICATION && tls_.Rejected()) rc = RetryWithTrust();
   if (rc != CURLE_OK && endpoint_.Secure && tls_.Rejected())
     return fail(CInternetException(err::InternetExtendedError, CertificateRefusal()));
@@ -207,6 +220,13 @@ int CFTPWorker::SetCurrentDirectory(std::string_view directory) {
   }
   Path target = Resolve(directory);
   CURLcode rc = Retrying("Change directory", [&] {
+    if (endpoint_.Sftp) {
+      // An SFTP request for a folder's attributes succeeds for a missing folder: list it.
+      std::vector<std::string> names;
+      CURLcode listed = CURLE_OK;
+      SftpList(target, names, &listed);
+      return listed;
+    }
     ResetOperation();
     curl_easy_setopt(handle_, CURLOPT_URL, DirUrl(target).c_str());
     curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L);
@@ -425,6 +445,13 @@ CFTPWorker::Path CFTPWorker::Resolve(std::string_view remote) const {
 }
 
 std::string CFTPWorker::DirUrl(const Path& dir) const {
+  if (endpoint_.Sftp) {
+    // SFTP paths in URLs are absolute: relative ones start at the login folder.
+    std::string url = "sftp://" + endpoint_.Host + ":" + std::to_string(endpoint_.Port);
+    const Path full = Resolve(ServerPath(dir));
+    for (const auto& part : full.Parts) url += "/" + Escape(handle_, part);
+    return url + "/";
+  }
   // TLS is asked for with AUTH TLS on the plain port (explicit FTPS), so the scheme stays ftp.
   std::string url = "ftp://" + endpoint_.Host + ":" + std::to_string(endpoint_.Port) + "/";
   if (dir.Absolute) url += "%2F";

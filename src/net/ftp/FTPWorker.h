@@ -134,6 +134,22 @@ class CFTPWorker {
   CURLcode RetryWithTrust();
   // Why the login stopped at the certificate, for the user.
   std::string CertificateRefusal() const;
+  // SFTP: the host key check runs after the key exchange, before the user name is sent. A key
+  // that is not the one trusted for host:port stops the connection; the user is then asked and
+  // a trusted key is remembered and connected with again.
+  void ConfigureSsh();
+  static int OnHostKey(void* self, int type, const char* key, size_t length);
+  CURLcode RetryWithHostKeyTrust();
+  std::string HostKeyRefusal() const;
+  std::string hostKeyType_, hostKeyFingerprint_;  // the key of the last handshake
+  std::string pinnedHostKey_;
+  std::atomic<bool> hostKeyRejected_ = false;
+  // SFTP counterparts of the FTP steps (no reply codes: outcomes are read from listings).
+  bool SftpList(const Path& dir, std::vector<std::string>& names, CURLcode* result = nullptr);
+  CURLcode SftpQuote(const std::vector<std::string>& commands);
+  std::string SftpArg(const Path& path) const;
+  std::string renameFailure_;
+  void SftpRenameOver(const Path& dir, std::vector<std::pair<std::string, std::string>>& pairs);
   // Index of the next transcript entry, to look at one operation's commands afterwards.
   size_t Mark() const { return trace_.Exchanges().size(); }
   int VerifyDirectory(const Path& dir);

@@ -16,6 +16,10 @@ FtpEndpoint ParseFtpServer(const std::string& server) {
   if (lower(s.substr(0, 7)) == "ftps://") {
     ep.Secure = true;
     s.erase(0, 7);
+  } else if (lower(s.substr(0, 7)) == "sftp://") {
+    ep.Sftp = true;
+    ep.Port = 22;
+    s.erase(0, 7);
   } else if (lower(s.substr(0, 6)) == "ftp://") {
     s.erase(0, 6);
   }

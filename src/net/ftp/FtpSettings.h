@@ -7,7 +7,8 @@
 namespace tx {
 
 struct FtpSettings {
-  // "host", "host:port", "[v6addr]:port"; "ftps://host[:port]" asks for TLS on control and data.
+  // "host", "host:port", "[v6addr]:port"; "ftps://host[:port]" asks for TLS on control and data;
+  // "sftp://host[:port]" (port 22 unless given) transfers over SSH.
   std::string FtpServer;
   std::string FtpUser;
   std::string FtpDirectory;  // changed to after login; may be empty
@@ -21,6 +22,7 @@ struct FtpEndpoint {
   std::string Host;  // IPv6 addresses keep their brackets
   int Port = 21;
   bool Secure = false;
+  bool Sftp = false;
   bool Valid = false;
 };
 FtpEndpoint ParseFtpServer(const std::string& server);

@@ -113,7 +113,8 @@ int CFTPWorker::PutFile(const std::string& localPath, std::string_view remotePat
   // (and making it when missing) costs no MKD for levels that exist: the CWDs are needed anyway.
   std::vector<std::string> others;
   const std::string dirKey = ServerPath(dir);
-  if (std::find(swept_.begin(), swept_.end(), dirKey) == swept_.end()) {
+  // (Over SFTP there is no server clock to judge their age by: left alone.)
+  if (!endpoint_.Sftp && std::find(swept_.begin(), swept_.end(), dirKey) == swept_.end()) {
     // Once per folder, listed or not: some servers refuse to list an empty folder.
     std::vector<std::string> names;
     swept_.push_back(dirKey);
@@ -138,7 +139,7 @@ int CFTPWorker::PutFile(const std::string& localPath, std::string_view remotePat
     curl_easy_setopt(handle_, CURLOPT_INFILESIZE_LARGE, curl_off_t(size));
     showProgress_ = true;
     // The size check rides on the upload's own round trip.
-    if (!sizeRefused_) postquote_.push_back("*SIZE " + temp);
+    if (!sizeRefused_ && !endpoint_.Sftp) postquote_.push_back("*SIZE " + temp);
     mark = Mark();
     CURLcode result = Perform();
     readFailed = std::ferror(file) != 0;
@@ -169,7 +170,7 @@ int CFTPWorker::PutFile(const std::string& localPath, std::string_view remotePat
       return 1;
     }
     RemoveTemporary(tempPath);
-    SetLastInternetResponse(trace_.LastReply());
+    SetLastInternetResponse(endpoint_.Sftp ? renameFailure_ : trace_.LastReply());
     ReportSystemError(services_, err::InternetExtendedError, PutFileOperation);
     return 0;
   }
@@ -179,7 +180,7 @@ int CFTPWorker::PutFile(const std::string& localPath, std::string_view remotePat
   CInternetException e = LastError(rc);
   uint32_t code = readFailed ? err::ReadFault : e.ErrorCode();
   // A cut-short upload never reached its real name; its temporary copy goes.
-  if (trace_.LastExchange("STOR", mark)) RemoveTemporary(tempPath);
+  if (endpoint_.Sftp || trace_.LastExchange("STOR", mark)) RemoveTemporary(tempPath);
   if (canceled) {
     services_.Log.Printf("Upload canceled=[%s]\n", ServerPath(target));
     return 0;
@@ -197,7 +198,7 @@ int CFTPWorker::PutFile(const std::string& localPath, std::string_view remotePat
 
 bool CFTPWorker::ServerSize(const Path& dir, const std::string& name, size_t mark, uint64_t& size) {
   size = 0;
-  if (!sizeRefused_) {
+  if (!sizeRefused_ && !endpoint_.Sftp) {
     const FtpExchange* x = trace_.LastExchange("SIZE", mark);
     if (x && x->Code == 213) {
       try {
@@ -280,6 +281,12 @@ bool CFTPWorker::ListNames(const Path& dir, std::vector<std::string>& names) {
 
 void CFTPWorker::RenameOver(const Path& dir, std::vector<std::pair<std::string, std::string>>& pairs,
                             bool deleteFirst) {
+  if (endpoint_.Sftp) {
+    SftpRenameOver(dir, pairs);
+    if (!pairs.empty())
+      renameFailure_ = fmt::format("The server would not rename {} to {}.", pairs.front().first, pairs.front().second);
+    return;
+  }
   // Pairs whose rename the server took up (RNFR 350) but would not finish over the old file;
   // only those get the old file deleted, so a server that renames nothing loses nothing.
   std::vector<std::pair<std::string, std::string>> retry;
@@ -350,7 +357,7 @@ int CFTPWorker::CommitStaged() {
     if (ok) RenameOver(staged[i].Dir, pairs);
     if (!pairs.empty()) {
       if (ok) {
-        SetLastInternetResponse(trace_.LastReply());
+        SetLastInternetResponse(endpoint_.Sftp ? renameFailure_ : trace_.LastReply());
         ReportSystemError(services_, err::InternetExtendedError, PutFileOperation);
       }
       ok = false;
@@ -382,6 +389,23 @@ int CFTPWorker::RemoveFolder(std::string_view remotePath) {
   Path dir = Resolve(remotePath);
   if (dir.Parts.empty()) return 0;
   std::string shown = ServerPath(dir);
+  if (endpoint_.Sftp) {
+    std::vector<std::string> names;
+    CURLcode listed = CURLE_OK;
+    if (!SftpList(dir, names, &listed))
+      return listed == CURLE_REMOTE_FILE_NOT_FOUND || listed == CURLE_REMOTE_ACCESS_DENIED ? 1 : 0;
+    std::vector<std::string> commands;
+    for (const std::string& n : names) {
+      Path p = dir;
+      p.Parts.push_back(n);
+      commands.push_back("*rm " + SftpArg(p));
+    }
+    commands.push_back("rmdir " + SftpArg(dir));
+    const CURLcode rc = SftpQuote(commands);
+    const uint32_t status = rc == CURLE_OK ? 0 : LastError(rc).ErrorCode();
+    services_.Log.Printf("Remove=[%s] status=[0x%08X]\n", shown, status);
+    return status == 0;
+  }
   // Listing without making: a folder that is not there is already gone.
   std::string listing;
   ResetOperation();
@@ -430,6 +454,7 @@ bool CFTPWorker::RemoveTemporary(const Path& file) {
 }
 
 bool CFTPWorker::DeleteQuietly(const Path& file) {
+  if (endpoint_.Sftp) return SftpQuote({"rm " + SftpArg(file)}) == CURLE_OK;
   Path dir = file;
   std::string name = dir.Parts.back();
   dir.Parts.pop_back();
@@ -455,6 +480,15 @@ int CFTPWorker::RemoveFile(std::string_view remotePath) {
   } else {
     Path dir = target;
     dir.Parts.pop_back();
+    if (endpoint_.Sftp) {
+      if (CURLcode rc = SftpQuote({"rm " + SftpArg(target)}); rc != CURLE_OK) {
+        CInternetException e = LastError(rc);
+        status = e.ErrorCode();
+        SetLastInternetResponse(e.Message());
+      }
+      services_.Log.Printf("Remove=[%s] status=[0x%08X]\n", shown, status);
+      return status == 0;
+    }
     ResetOperation();
     curl_easy_setopt(handle_, CURLOPT_URL, DirUrl(dir).c_str());
     curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L);
