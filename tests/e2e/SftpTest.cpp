@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iostream>
 
 #include "ClubSite.h"
 
@@ -78,7 +77,6 @@ TEST(Sftp, ThreeFilesIntoYearAndMonthFoldersThenIndex) {
   EXPECT_EQ(publish.Status, 0) << publish.Err;
   for (size_t i = 0; i < kPages.size(); ++i)
     EXPECT_THAT(site.ReadWebFile("index.htm"), HasSubstr(folders[i] + kPages[i]));
-  std::cerr << index.Err << publish.Err;
 }
 
 // A repost replaces each live file only once its replacement is stored: the live page is moved
@@ -88,7 +86,6 @@ TEST(Sftp, RepostNeverRemovesTheLivePageBeforeItsReplacementIsStored) {
   const auto games = site.AddGames("2026-12-01", "2026-12-01");
   ASSERT_EQ(site.Run({"post"}).Status, 0);
   const std::string page = "/results/" + kPages[1];
-  const std::string before = site.ReadSiteFile("results/" + kPages[1]);
 
   site.Sftp().ClearLog();
   CliResult again = site.Run({"--post-anyway=yes", "post", games[0].string()});
@@ -108,7 +105,6 @@ TEST(Sftp, RepostNeverRemovesTheLivePageBeforeItsReplacementIsStored) {
   EXPECT_TRUE(site.PartFiles().empty());
   for (const std::string& f : site.ResultFiles()) EXPECT_THAT(f, Not(HasSubstr("tabulonix-old")));
   EXPECT_EQ(site.History().GetCount(), 1u);
-  (void)before;
 }
 
 // The host key is asked about before anything is sent; a No (or no terminal) sends nothing, not

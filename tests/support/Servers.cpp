@@ -132,6 +132,8 @@ ServerDir::~ServerDir() {
 // ---- ServerProcess
 
 void ServerProcess::Start(const std::string& script, const std::vector<std::string>& args, const fs::path& workDir) {
+  // A restart reports afresh (a new host key, say).
+  ready_.clear();
   errFile_ = workDir / (script + ".err");
   std::vector<std::string> argv = {kPython,          "-B",           (ScriptDir() / script).string(), "--work",
                                    workDir.string(), "--parent-pid", std::to_string(getpid())};
