@@ -35,6 +35,7 @@ class CKeepMessagesUi : public IUi {
     return MbAnswer::Ok;
   }
   bool AskTrustCertificate(const CertificateQuestion& question) override { return real_.AskTrustCertificate(question); }
+  bool AskTrustHostKey(const HostKeyQuestion& question) override { return real_.AskTrustHostKey(question); }
   // The messages since the last call, with line breaks as "\n" and no blank lines.
   std::string Take() {
     std::string text;
