@@ -162,7 +162,9 @@ TEST(Sftp, HostKeyTrustedLikeACertificate) {
   srv.ClearLog();
   CliResult changed = site.Run({"index-website"});
   EXPECT_EQ(changed.Status, 1);
+  EXPECT_THAT(changed.Err, HasSubstr("warning: the host key of "));
   EXPECT_THAT(changed.Err, HasSubstr("has CHANGED"));
+  EXPECT_THAT(changed.Err, Not(HasSubstr("WARNING:")));  // one prefix, the terminal's
   EXPECT_THAT(changed.Err, HasSubstr("Fingerprint trusted before: " + key));
   EXPECT_THAT(changed.Err, HasSubstr("Fingerprint: " + srv.Fingerprint()));
   EXPECT_EQ(srv.Count("AUTH"), 0);

@@ -191,41 +191,37 @@ PostAnywayAnswer CTermUi::AskPostAnyway(const std::string& message) {
                                  int(PostAnywayAnswer::No)));
 }
 
-bool CTermUi::AskTrustCertificate(const CertificateQuestion& question) {
+bool CTermUi::AskTrust(const std::string& text, const char* option, bool given, bool namedOther) {
   std::lock_guard lock(mutex_);
-  std::fprintf(stderr, "warning: %s\n", ForTerminal(CertificateQuestionText(question)).c_str());
-  if (options_.TrustCertificate) {
-    if (options_.TrustFingerprint.empty() || SameFingerprint(options_.TrustFingerprint, question.Fingerprint)) {
-      std::fprintf(stderr, "(answered Yes: --trust-certificate)\n");
+  // The question's own "WARNING: " (a changed key) would double the terminal's prefix.
+  std::string_view shown = text;
+  if (shown.starts_with("WARNING: ")) shown.remove_prefix(9);
+  std::fprintf(stderr, "warning: %s\n", ForTerminal(std::string(shown)).c_str());
+  if (given) {
+    if (!namedOther) {
+      std::fprintf(stderr, "(answered Yes: %s)\n", option);
       return true;
     }
-    std::fprintf(stderr, "(answered No: --trust-certificate names another fingerprint)\n");
+    std::fprintf(stderr, "(answered No: %s names another fingerprint)\n", option);
     return false;
   }
   if (!interactive_) {
-    std::fprintf(stderr, "(answered No; --trust-certificate=FINGERPRINT accepts it)\n");
+    std::fprintf(stderr, "(answered No; %s=FINGERPRINT accepts it)\n", option);
     return false;
   }
   return Choose("Yes/[No]?", {{"yes", 1}, {"no", 0}}, 0) == 1;
 }
 
+bool CTermUi::AskTrustCertificate(const CertificateQuestion& question) {
+  return AskTrust(
+      CertificateQuestionText(question), "--trust-certificate", options_.TrustCertificate,
+      !options_.TrustFingerprint.empty() && !SameFingerprint(options_.TrustFingerprint, question.Fingerprint));
+}
+
 bool CTermUi::AskTrustHostKey(const HostKeyQuestion& question) {
-  std::lock_guard lock(mutex_);
-  std::fprintf(stderr, "warning: %s\n", ForTerminal(HostKeyQuestionText(question)).c_str());
-  if (options_.TrustHostKey) {
-    if (options_.TrustHostKeyFingerprint.empty() ||
-        SameHostKeyFingerprint(options_.TrustHostKeyFingerprint, question.Fingerprint)) {
-      std::fprintf(stderr, "(answered Yes: --trust-host-key)\n");
-      return true;
-    }
-    std::fprintf(stderr, "(answered No: --trust-host-key names another fingerprint)\n");
-    return false;
-  }
-  if (!interactive_) {
-    std::fprintf(stderr, "(answered No; --trust-host-key=FINGERPRINT accepts it)\n");
-    return false;
-  }
-  return Choose("Yes/[No]?", {{"yes", 1}, {"no", 0}}, 0) == 1;
+  return AskTrust(HostKeyQuestionText(question), "--trust-host-key", options_.TrustHostKey,
+                  !options_.TrustHostKeyFingerprint.empty() &&
+                      !SameHostKeyFingerprint(options_.TrustHostKeyFingerprint, question.Fingerprint));
 }
 
 // ---- status sink

@@ -69,6 +69,9 @@ class CTermUi : public IUi {
   std::optional<MbAnswer> OptionAnswer(const std::string& text) const;
   // The answer Enter gives: the box's default, except where that would destroy data.
   MbAnswer EnterAnswer(const std::string& text, MbAnswer boxDefault) const;
+  // A trust question (certificate, host key): Yes when OPTION was given without a fingerprint or
+  // with the one shown (namedOther false), No when it names another; else asked on a terminal.
+  bool AskTrust(const std::string& text, const char* option, bool given, bool namedOther);
 
   TermOptions options_;
   bool interactive_;
