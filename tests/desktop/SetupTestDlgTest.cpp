@@ -21,19 +21,6 @@ using S = CSetupPropSheet;
 
 namespace {
 
-// Runs answer on the next modal dialog above below, from the event loop that dialog runs: for
-// a dialog opened from inside a DialogAnswerer answer, which that answerer cannot see.
-void WhenShown(wxDialog* below, std::function<void(wxDialog&)> answer) {
-  wxTheApp->CallAfter([below, answer] {
-    wxDialog* d = test::TopModalDialog();
-    if (!d || d == below) {
-      WhenShown(below, answer);
-      return;
-    }
-    answer(*d);
-  });
-}
-
 std::string Slurp(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -70,12 +57,12 @@ TEST(SetupTestDlg, TestButtonShowsEachStepWithTheTypedPassword) {
   answers.Then([&](wxDialog& d) {
     auto& sheet = static_cast<S&>(d);
     sheet.GetBookCtrl()->SetSelection(S::FtpPage);
-    WhenShown(&sheet, ReadTest(good, "setup-test-good"));
+    test::WhenShown(&sheet, ReadTest(good, "setup-test-good"));
     test::Click(sheet.PageWindow(S::FtpPage), S::IdTest);
     // A password typed but not yet saved is the one tried.
     static_cast<wxTextCtrl*>(sheet.Control(S::FtpPage, S::IdFtpPassword))->ChangeValue("wrong");
     sheet.GetBookCtrl()->SetSelection(S::WebsitePage);
-    WhenShown(&sheet, ReadTest(bad, "setup-test-bad-password"));
+    test::WhenShown(&sheet, ReadTest(bad, "setup-test-bad-password"));
     test::Click(sheet.PageWindow(S::WebsitePage), S::IdTest);
     test::Click(&sheet, wxID_CANCEL);
   });

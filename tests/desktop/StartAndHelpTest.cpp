@@ -17,19 +17,6 @@ using S = CSetupPropSheet;
 
 namespace {
 
-// Runs answer on the next modal dialog above below, from the event loop that dialog runs: for
-// a dialog opened from inside a DialogAnswerer answer, which that answerer cannot see.
-void WhenShown(wxDialog* below, std::function<void(wxDialog&)> answer) {
-  wxTheApp->CallAfter([below, answer] {
-    wxDialog* d = test::TopModalDialog();
-    if (!d || d == below) {
-      WhenShown(below, answer);
-      return;
-    }
-    answer(*d);
-  });
-}
-
 std::string Source(wxWebView* web) { return Utf8(web->GetPageSource()); }
 
 }  // namespace
@@ -73,7 +60,7 @@ TEST(Help, SetupHelpOpensTheGuideAtThePageShown) {
   answers.Then([&](wxDialog& d) {
     auto& sheet = static_cast<S&>(d);
     sheet.GetBookCtrl()->SetSelection(S::FtpPage);
-    WhenShown(&sheet, [&](wxDialog& h) {
+    test::WhenShown(&sheet, [&](wxDialog& h) {
       auto& help = static_cast<CHelpDlg&>(h);
       EXPECT_EQ(Utf8(help.GetTitle()), CHelpDlg::Title);
       test::PumpUntil([&] { return Source(help.WebView()).find("Setup: FTP") != std::string::npos; }, 10000);

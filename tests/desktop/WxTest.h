@@ -89,6 +89,19 @@ inline wxDialog* TopModalDialog() {
   return found;
 }
 
+// Runs answer on the next modal dialog above below, from the event loop that dialog runs: for
+// a dialog opened from inside a DialogAnswerer answer, which that answerer cannot see.
+inline void WhenShown(wxDialog* below, std::function<void(wxDialog&)> answer) {
+  wxTheApp->CallAfter([below, answer] {
+    wxDialog* d = TopModalDialog();
+    if (!d || d == below) {
+      WhenShown(below, answer);
+      return;
+    }
+    answer(*d);
+  });
+}
+
 // Presses a button of a dialog as a click does (the dialog's own handlers run).
 inline void Click(wxWindow* button) {
   wxCommandEvent e(wxEVT_BUTTON, button->GetId());
