@@ -77,7 +77,12 @@ std::string CHistoryModel::ColumnText(const CScoreFile& r, int column) {
     case 2: return r.HandRecordPath;
     case 3: return FormatByteCount(r.Size);
     case 4: return SafeText([&] { return r.GetModifiedText(); });
-    case 5: return r.WebPageName;
+    case 5: {
+      // Stored with "\" between folders; shown as the web path it is.
+      std::string path = r.WebPageName;
+      std::replace(path.begin(), path.end(), '\\', '/');
+      return path;
+    }
     case 6: return std::to_string(r.InsertNumber);
     case 7: return SafeText([&] { return r.GetPostedText(); });
     case 8: return r.Event;

@@ -50,6 +50,10 @@ TEST(HistoryModel, TextsOfSizeAndFlags) {
   EXPECT_EQ(CHistoryModel::ColumnText(byHand, 7), "");
   EXPECT_EQ(CHistoryModel::ColumnText(byHand, 5), "");
   EXPECT_EQ(CHistoryModel::ColumnText(byHand, 6), "0");
+  // The page name is kept with a backslash between folders and shown as a web path.
+  CScoreFile posted = Record("b.txt", 5, 1000);
+  posted.WebPageName = "2014\\01\\20140105anlma.htm";
+  EXPECT_EQ(CHistoryModel::ColumnText(posted, 5), "2014/01/20140105anlma.htm");
 }
 
 TEST(HistoryModel, SortRule) {

@@ -147,8 +147,8 @@ TEST_F(HistoryCli, TableCsvAndSortClicks) {
   d.SetPdfUploaded(true);
   StoreHistory({a, b, c, d});
 
-  // The table: every heading, the sort mark, the texts of the columns, latest posted first.
-  CliResult table = Cli({"history"});
+  // The wide table: every heading, the sort mark, the texts of the columns, latest posted first.
+  CliResult table = Cli({"history", "--wide"});
   ASSERT_EQ(table.Status, 0) << table.Err;
   for (const char* heading : kHeadings) EXPECT_THAT(table.Out, HasSubstr(heading));
   EXPECT_THAT(table.Out, HasSubstr("Posted ^"));

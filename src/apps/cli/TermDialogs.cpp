@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "apps/cli/TermTable.h"
 #include "apps/cli/TermUi.h"
 #include "dialogs/ConfirmModel.h"
 #include "dialogs/IdentifyModel.h"
@@ -18,17 +19,37 @@ namespace tx::term {
 
 namespace {
 
-void PrintConfirmRows(const CConfirmModel& model) {
+// Confirm Posting's columns by number, as CConfirmModel::Columns() lists them.
+constexpr int kFilenameColumn = 0, kSessionColumn = 3, kSectionColumn = 4, kDateColumn = 5, kLimitsColumn = 6;
+
+void PrintConfirmRows(const CConfirmModel& model, bool wide) {
   std::fprintf(stderr, "%s\n", model.Title().c_str());
-  std::string head = "  #  ";
-  for (const ConfirmColumn& c : CConfirmModel::Columns()) head += fmt::format("{:<{}} ", c.Heading, c.Width / 8 + 1);
-  std::fprintf(stderr, "%s\n", head.c_str());
-  for (size_t row = 0; row < model.RowCount(); ++row) {
-    std::string line = fmt::format("{:3}{} ", row + 1, model.IsChecked(row) ? "*" : " ");
-    for (int col = 0; col < CConfirmModel::ColumnCount; ++col)
-      line += fmt::format("{:<{}} ", model.CellText(row, col), CConfirmModel::Columns()[size_t(col)].Width / 8 + 1);
-    std::fprintf(stderr, "%s\n", line.c_str());
+  // To fit 80 columns the session and limits (which repeat the event) come only with --wide.
+  std::vector<int> shown;
+  for (int col = 0; col < CConfirmModel::ColumnCount; ++col)
+    if (wide || (col != kSessionColumn && col != kLimitsColumn)) shown.push_back(col);
+  std::vector<TableColumn> layout{{"#", true, true}, {"", false, true}};
+  for (int col : shown) {
+    const ConfirmColumn& c = CConfirmModel::Columns()[size_t(col)];
+    TableColumn column{c.Heading, c.Align == ColumnAlign::Right};
+    // Only the texts give up width; a hand record path keeps its file name.
+    column.Fixed = col == kFilenameColumn || col == kSectionColumn || col == kDateColumn;
+    column.CutStart = col == CConfirmModel::HandRecordsColumn;
+    layout.push_back(column);
   }
+  CTermTable table(layout);
+  for (size_t row = 0; row < model.RowCount(); ++row) {
+    std::vector<std::string> cells{std::to_string(row + 1), model.IsChecked(row) ? "[x]" : "[ ]"};
+    for (int col : shown) {
+      std::string text = model.CellText(row, col);
+      // The desktop's cell invites a click; here the hand record is chosen with 'hand ROW'.
+      if (text == CConfirmModel::ClickHere) text = "-";
+      cells.push_back(text);
+    }
+    table.AddRow(std::move(cells));
+  }
+  for (const std::string& line : table.Lines(wide ? 0 : TerminalTableWidth()))
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 // Row numbers as typed ("1 3 4"), 0-based; false for anything else.
@@ -49,13 +70,13 @@ ConfirmAnswer CTermUi::ConfirmPosting(CConfirmModel& model) {
   std::lock_guard lock(mutex_);
   if (confirmOverride_) return confirmOverride_(model);
   if (!interactive_) {
-    PrintConfirmRows(model);
+    PrintConfirmRows(model, options_.Wide);
     std::fprintf(stderr, "(answered OK with the files as checked)\n");
     return ConfirmAnswer::Ok;
   }
   const bool handRecords = model.Mode() == ConfirmMode::ConfirmPosting;
   for (;;) {
-    PrintConfirmRows(model);
+    PrintConfirmRows(model, options_.Wide);
     std::fprintf(stderr, "Type row numbers to check or uncheck them, 'all', 'none'%s, then 'ok' or 'cancel'.\n",
                  handRecords ? ", 'hand ROW...' to choose hand records, 'clear ROW...' to clear them" : "");
     std::string line;

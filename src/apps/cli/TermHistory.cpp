@@ -7,9 +7,11 @@
 #include <optional>
 
 #include "apps/cli/TermCommands.h"
+#include "apps/cli/TermTable.h"
 #include "dialogs/ConfirmModel.h"
 #include "dialogs/HistoryModel.h"
 #include "platform/AsciiText.h"
+#include "platform/LocalTime.h"
 #include "platform/Profile.h"
 #include "records/ScoreFile.h"
 #include "records/UploadHistory.h"
@@ -33,6 +35,16 @@ int FindColumn(const std::string& name) {
   return -1;
 }
 
+// The history's columns by number, as CHistoryModel::Columns() lists them.
+constexpr int kPath = 0, kHandRecords = 2, kDestination = 5, kEvent = 8, kSession = 9, kSection = 10, kDate = 11,
+              kLimits = 12;
+
+// Texts that may be cut on 80 columns; the others (numbers, dates, flags) keep their width.
+bool IsTextColumn(int column) {
+  return column == kPath || column == kHandRecords || column == kDestination || column == kEvent ||
+         column == kSession || column == kLimits;
+}
+
 std::string CsvField(const std::string& text) {
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string out = "\"";
@@ -43,7 +55,7 @@ std::string CsvField(const std::string& text) {
   return out + "\"";
 }
 
-void PrintHistory(const CHistoryModel& model, bool csv) {
+void PrintHistory(const CHistoryModel& model, bool csv, bool wide) {
   const auto& columns = CHistoryModel::Columns();
   if (csv) {
     std::string line = "Row";
@@ -56,35 +68,41 @@ void PrintHistory(const CHistoryModel& model, bool csv) {
     }
     return;
   }
-  // Widths from the texts, so the table lines up whatever the content.
-  std::vector<size_t> width(columns.size());
-  for (size_t c = 0; c < columns.size(); ++c) {
-    width[c] = std::string(columns[c].Heading).size();
-    for (size_t row = 0; row < model.RowCount(); ++row)
-      width[c] = std::max(width[c], model.CellText(row, int(c)).size());
+  // On 80 columns what a scorer looks for; --wide gives every column, uncut.
+  std::vector<int> shown;
+  if (wide) {
+    for (int c = 0; c < CHistoryModel::ColumnCount; ++c) shown.push_back(c);
+  } else {
+    // The session mostly repeats the event and date; it comes with --wide or --sort Session.
+    shown = {kEvent, kSection, kDate, CHistoryModel::PostedColumn, kDestination};
+    // Sorted by a column not shown: show it too, or the order would make no sense.
+    if (std::find(shown.begin(), shown.end(), model.SortColumn()) == shown.end()) shown.push_back(model.SortColumn());
   }
-  auto cell = [&](size_t c, const std::string& text) {
-    return columns[c].Align == HistoryAlign::Right ? fmt::format("{:>{}}", text, width[c])
-                                                   : fmt::format("{:<{}}", text, width[c]);
-  };
-  std::string head = fmt::format("{:>4} ", "Row");
-  for (size_t c = 0; c < columns.size(); ++c) {
-    std::string heading = columns[c].Heading;
-    SortMark mark = model.MarkOf(int(c));
-    if (mark != SortMark::None) heading += mark == SortMark::Up ? " ^" : " v";
-    head += "  " + cell(c, heading);
+  std::vector<TableColumn> layout{{"Row", true, true}};
+  for (int c : shown) {
+    TableColumn column{columns[size_t(c)].Heading, columns[size_t(c)].Align == HistoryAlign::Right};
+    const SortMark mark = model.MarkOf(c);
+    if (mark != SortMark::None) column.Heading += mark == SortMark::Up ? " ^" : " v";
+    column.Fixed = !IsTextColumn(c);
+    column.CutStart = c == kPath || c == kHandRecords || c == kDestination;
+    layout.push_back(column);
   }
-  auto print = [](std::string line) {
-    line.erase(line.find_last_not_of(' ') + 1);
-    std::printf("%s\n", line.c_str());
-  };
-  print(head);
+  CTermTable table(layout);
   for (size_t row = 0; row < model.RowCount(); ++row) {
-    std::string line = fmt::format("{:>4} ", row + 1);
-    for (size_t c = 0; c < columns.size(); ++c) line += "  " + cell(c, model.CellText(row, int(c)));
-    print(line);
+    std::vector<std::string> cells{std::to_string(row + 1)};
+    for (int c : shown) {
+      // The full posting time is 24 characters; the minute is enough on 80 columns.
+      const int64_t posted = model.RecordAt(row).Posted;
+      if (!wide && c == CHistoryModel::PostedColumn)
+        cells.push_back(posted == 0 ? std::string() : FormatLocalTime(posted, "%Y-%m-%d %H:%M"));
+      else
+        cells.push_back(model.CellText(row, c));
+    }
+    table.AddRow(std::move(cells));
   }
-  std::printf("%zu record%s\n", model.RowCount(), model.RowCount() == 1 ? "" : "s");
+  for (const std::string& line : table.Lines(wide ? 0 : TerminalTableWidth())) std::printf("%s\n", line.c_str());
+  std::printf("%zu record%s%s\n", model.RowCount(), model.RowCount() == 1 ? "" : "s",
+              wide || model.RowCount() == 0 ? "" : " (--wide shows every column, uncut)");
 }
 
 // A history edit whose save failed: the file on disk still holds the history as it was.
@@ -166,6 +184,7 @@ int ListHistory(const SessionOptions& options, Args args) {
   int usage = ExitUsage;
   if (!TakeOrderOptions(args, order, usage)) return usage;
   bool csv = false;
+  const bool wide = options.Term.Wide;
   for (const std::string& a : args) {
     if (a == "--csv")
       csv = true;
@@ -177,7 +196,7 @@ int ListHistory(const SessionOptions& options, Args args) {
   CColScoreFile copy(session.App().History());
   CHistoryModel model(copy);
   ApplyOrder(model, order.value_or(RowOrder{}));
-  PrintHistory(model, csv);
+  PrintHistory(model, csv, wide);
   SaveOrder(session.Svc().Profile, model);
   return ExitOk;
 }

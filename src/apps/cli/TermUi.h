@@ -24,6 +24,7 @@ struct TermOptions {
   bool Convert = false;       // agree to convert an older setup document
   bool Import = false;        // agree to import the previous version's setup
   bool Interactive = false;   // read answers from standard input even when it is no terminal
+  bool Wide = false;          // tables with every column, uncut, whatever the terminal's width
   bool EraseHistory = false;  // agree to erase the upload history
   bool ReplacePages = false;  // replace a page that holds another score file's results
   // Trust a server certificate that did not verify: any one shown, or only the one with this

@@ -35,7 +35,7 @@ const char* kUsage =
     "  index-website        rebuild the index data from the pages on the website\n"
     "  create-index         make the index pages in the staging directory\n"
     "  publish-index        make the index pages and upload every one\n"
-    "  history [--sort COLUMN]... [--reverse] [--csv]\n"
+    "  history [--sort COLUMN]... [--reverse] [--csv] [--wide]\n"
     "                       the upload history (COLUMN: a heading such as Size, or its number;\n"
     "                       a second --sort is a second click on a heading)\n"
     "  history add [FILE...] [--all]\n"
@@ -67,6 +67,8 @@ const char* kUsage =
     "                       trust an sftp:// server's host key not trusted before (only the\n"
     "                       one with this fingerprint, SHA256:..., when given) and remember it;\n"
     "                       without it the question is asked, or answered No\n"
+    "  --wide               tables with every column and uncut texts (by default they fit\n"
+    "                       the terminal: COLUMNS, or 80 characters)\n"
     "  --help               show this help (COMMAND --help shows that command's help)\n"
     "  --version            show the program's version\n"
     "\n"
@@ -94,7 +96,7 @@ const CommandHelp kCommandHelp[] = {
      "are listed, and the folder that keeps the merged pages under their remote paths is named.\n"
      "\n"
      "Options that apply: --setup, --post-anyway, --replace-pages, --trust-certificate, --trust-host-key,\n"
-     "--interactive (see tabulonix-cli --help).\n"},
+     "--interactive, --wide (see tabulonix-cli --help).\n"},
     {"repost",
      "usage: tabulonix-cli [OPTIONS] repost [--dry-run]\n"
      "\n"
@@ -136,13 +138,15 @@ const CommandHelp kCommandHelp[] = {
      "\n"
      "Make the index pages and upload every one of them (not in BridgeWebs mode).\n"},
     {"history",
-     "usage: tabulonix-cli [OPTIONS] history [--sort COLUMN]... [--reverse] [--csv]\n"
+     "usage: tabulonix-cli [OPTIONS] history [--sort COLUMN]... [--reverse] [--csv] [--wide]\n"
      "       tabulonix-cli [OPTIONS] history add [FILE...] [--all]\n"
      "       tabulonix-cli [OPTIONS] history remove [--sort COLUMN]... [--reverse] ROW...\n"
      "\n"
      "history         list the upload history; COLUMN is a heading such as Size, or its\n"
      "                number; a second --sort is a second click on a heading; --csv prints\n"
-     "                comma-separated values\n"
+     "                comma-separated values; the table shows the event, session, section,\n"
+     "                date, posting time and web page (and the sort column) cut to fit the\n"
+     "                terminal; --wide shows every column, uncut\n"
      "history add     declare new score files posted by hand (unnamed files are chosen in the\n"
      "                list, or all of them with --all)\n"
      "history remove  remove records, numbered as the last 'history' listed them (or in the\n"
@@ -211,6 +215,8 @@ int main(int argc, char** argv) {
         return UsageError("--post-anyway takes yes, all, no or cancel");
     } else if (arg == "--dry-run") {
       // Taken up with the command below.
+    } else if (arg == "--wide") {
+      options.Term.Wide = true;
     } else if (arg == "--convert") {
       options.Term.Convert = true;
     } else if (arg == "--import") {
@@ -252,6 +258,12 @@ int main(int argc, char** argv) {
     rest.erase(kept, rest.end());
   } else if (dryRun) {
     return UsageError("--dry-run is for post and repost");
+  }
+  // --wide may stand after the commands that print tables too.
+  if (command == "post" || command == "repost" || command == "history") {
+    const auto kept = std::remove(rest.begin(), rest.end(), std::string("--wide"));
+    options.Term.Wide = options.Term.Wide || kept != rest.end();
+    rest.erase(kept, rest.end());
   }
   // A request for help never runs the command.
   if (const char* help = FindCommandHelp(command)) {
