@@ -21,8 +21,9 @@ inline constexpr const char* ConfirmPosting = "confirm-posting";
 inline constexpr const char* History = "history";
 inline constexpr const char* Wireless = "wireless";
 inline constexpr const char* SecureTransfer = "secure-transfer";
-inline constexpr const char* All[] = {SetupComputer,  SetupWebsite, SetupFtp, SetupTest,     PostAnyway,
-                                      ConfirmPosting, History,      Wireless, SecureTransfer};
+inline constexpr const char* Identify = "identify";
+inline constexpr const char* All[] = {SetupComputer,  SetupWebsite, SetupFtp, SetupTest,      PostAnyway,
+                                      ConfirmPosting, History,      Wireless, SecureTransfer, Identify};
 }  // namespace guide
 
 // Where the guide is: installed (share/tabulonix/guide beside the program's bin folder), beside

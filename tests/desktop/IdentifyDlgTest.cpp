@@ -1,13 +1,16 @@
 // Identify Score File on screen: the checks in their order with the focus on the failing
-// control, Skip, and one viewer for View File.
+// control, Skip, and one viewer for View File that takes the keys and closes alone.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <wx/choice.h>
+#include <wx/clipbrd.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "TestEnv.h"
 #include "WxTest.h"
 #include "apps/desktop/IdentifyDlg.h"
+#include "apps/desktop/Ids.h"
 #include "apps/desktop/TextDialog.h"
 #include "apps/desktop/WxText.h"
 
@@ -15,6 +18,7 @@ using namespace tx;
 using namespace tx::wxui;
 using ::testing::HasSubstr;
 using tx::test::DialogAnswerer;
+using tx::test::PumpFor;
 using tx::test::PumpUntil;
 
 namespace {
@@ -90,8 +94,11 @@ TEST_F(IdentifyDlgTest, ModalEndingsAndOneViewerForViewFile) {
     DialogAnswerer answers;
     CTextDialog* first = nullptr;
     answers.Then([&](wxDialog& d) {
+      // The viewer is modal over Identify; closing it keeps it for the next View File.
+      test::WhenShown(&d, [](wxDialog& v) { v.Close(); });
       test::Click(&d, CIdentifyModel::ViewFileButton);
       first = static_cast<CIdentifyDlg&>(d).Viewer();
+      test::WhenShown(&d, [](wxDialog& v) { v.Close(); });
       test::Click(&d, CIdentifyModel::ViewFileButton);
       EXPECT_EQ(static_cast<CIdentifyDlg&>(d).Viewer(), first);
       test::Click(&d, wxID_OK);
@@ -109,6 +116,58 @@ TEST_F(IdentifyDlgTest, ModalEndingsAndOneViewerForViewFile) {
     EXPECT_FALSE(dlg.FindWindow(CIdentifyModel::ViewFileButton)->IsEnabled());
     EXPECT_EQ(dlg.Viewer(), nullptr);
   }
+}
+
+TEST_F(IdentifyDlgTest, TheViewerTakesKeysAndEscapeClosesOnlyIt) {
+  std::vector<uint8_t> contents;
+  for (int i = 0; i < 300; ++i)
+    for (char c : "Board " + std::to_string(i) + " N-S 3NT+1 E-W\n") contents.push_back(uint8_t(c));
+  values.Contents = &contents;
+  CIdentifyDlg dlg(nullptr, values, &env.Profile, {});
+  DialogAnswerer answers;
+  CTextDialog* viewer = nullptr;
+  bool fixedPitch = false, identifyOpenUnderViewer = false;
+  std::string copied;
+  answers.Then([&](wxDialog& d) {
+    Set(static_cast<CIdentifyDlg&>(d), CIdentifyModel::EventControl, "Tuesday Pairs");
+    test::WhenShown(&d, [&](wxDialog& v) {
+      viewer = dynamic_cast<CTextDialog*>(&v);
+      if (!viewer) return v.EndModal(wxID_CANCEL);
+      auto* edit = dynamic_cast<wxTextCtrl*>(v.FindWindow(IdTextEdit));
+      fixedPitch = edit && edit->GetFont().IsFixedWidth();
+      PumpUntil([&] { return v.IsShownOnScreen(); }, 3000);
+      test::Screenshot(&v, "identify-view-file");
+      // Real keys: select all and copy, then Escape.
+      wxUIActionSimulator sim;
+      sim.MouseMove(v.GetScreenRect().GetPosition() + wxPoint(60, 60));
+      sim.MouseClick();
+      PumpUntil([&] { return wxGetTopLevelParent(wxWindow::FindFocus()) == &v; }, 3000);
+      sim.Char('a', wxMOD_CONTROL);
+      sim.Char('c', wxMOD_CONTROL);
+      PumpFor(300);
+      if (wxTheClipboard->Open()) {
+        wxTextDataObject data;
+        if (wxTheClipboard->GetData(data)) copied = Utf8(data.GetText());
+        wxTheClipboard->Close();
+      }
+      identifyOpenUnderViewer = d.IsShown();
+      sim.Char(WXK_ESCAPE);
+      PumpUntil([&] { return !v.IsShown(); }, 3000);
+    });
+    test::Click(&d, CIdentifyModel::ViewFileButton);
+    // Back in Identify: it is still up, with what was typed.
+    EXPECT_TRUE(d.IsShown());
+    EXPECT_EQ(Utf8(static_cast<wxTextCtrl*>(d.FindWindow(CIdentifyModel::EventControl))->GetValue()), "Tuesday Pairs");
+    test::Click(&d, wxID_OK);
+  });
+  EXPECT_EQ(dlg.ShowModal(), int(IdentifyAnswer::Ok));
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_FALSE(viewer->IsShown());
+  EXPECT_TRUE(fixedPitch);
+  EXPECT_TRUE(identifyOpenUnderViewer);
+  EXPECT_THAT(copied, HasSubstr("Board 299 N-S 3NT+1 E-W"));
+  EXPECT_THAT(copied, HasSubstr("Board 0 N-S"));
+  EXPECT_EQ(values.Event, "Tuesday Pairs");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "apps/desktop/HelpWindow.h"
 #include "apps/desktop/TextDialog.h"
 #include "apps/desktop/WxText.h"
 #include "status/Ui.h"
@@ -67,6 +68,7 @@ CIdentifyDlg::CIdentifyDlg(wxWindow* parent, CIdentifyValues& values, CProfile* 
   buttons->Add(ok, 0, wxLEFT, 6);
   buttons->Add(new wxButton(this, kIdSkip, "Skip"), 0, wxLEFT, 6);
   buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxLEFT, 6);
+  buttons->Add(new wxButton(this, wxID_HELP, "Help"), 0, wxLEFT, 6);
   top->Add(buttons, 0, wxEXPAND | wxALL, 10);
   SetSizerAndFit(top);
   ok->SetDefault();
@@ -78,6 +80,8 @@ CIdentifyDlg::CIdentifyDlg(wxWindow* parent, CIdentifyValues& values, CProfile* 
   Bind(
       wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(kIdSkip); }, kIdSkip);
   Bind(wxEVT_BUTTON, &CIdentifyDlg::OnViewFile, this, CIdentifyModel::ViewFileButton);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { ShowHelp(this, guide::Identify); }, wxID_HELP);
 }
 
 CIdentifyDlg::~CIdentifyDlg() {
@@ -112,9 +116,10 @@ void CIdentifyDlg::OnOk(wxCommandEvent&) {
 }
 
 void CIdentifyDlg::OnViewFile(wxCommandEvent&) {
+  // Modal over this dialog: a modeless window beside a modal one gets neither the mouse nor
+  // the keys, and its Escape went to this dialog and cancelled the posting run.
   if (viewer_) {
-    viewer_->Show();
-    viewer_->Raise();
+    viewer_->ShowModal();
     return;
   }
   std::optional<std::string> text = model_.ContentsText();
@@ -127,8 +132,10 @@ void CIdentifyDlg::OnViewFile(wxCommandEvent&) {
   o.Text = *text;
   o.Title = model_.Values().FileName;
   o.PlacementKey = "ViewFile";
+  o.FixedFont = true;
+  o.StartAtTop = true;
   viewer_ = new CTextDialog(this, profile_, o);
-  viewer_->Show();
+  viewer_->ShowModal();
 }
 
 }  // namespace tx::wxui

@@ -44,7 +44,21 @@ void CWxStatusSink::OnWindow(F f) {
 }
 
 void CWxStatusSink::OnStatusText(StatusCode code, const std::string& text) {
-  OnWindow([code, text](IStatusWindow& w) { w.ShowStatusText(code, text); });
+  const int pane = int(code);
+  if (pane < 0 || pane > 3) return;
+  uint64_t number;
+  {
+    std::lock_guard lock(shared_->Mutex);
+    number = ++shared_->Sent;
+  }
+  OnWindow([shared = shared_, pane, number, code, text](IStatusWindow& w) {
+    {
+      std::lock_guard lock(shared->Mutex);
+      if (number < shared->Shown[pane]) return;
+      shared->Shown[pane] = number;
+    }
+    w.ShowStatusText(code, text);
+  });
 }
 
 void CWxStatusSink::OnClosingText(const std::string& text) {

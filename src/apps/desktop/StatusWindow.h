@@ -42,6 +42,10 @@ class CWxStatusSink : public IStatusSink {
   struct Shared {
     std::mutex Mutex;
     IStatusWindow* Window = nullptr;
+    // Texts are numbered as they are sent; one that arrives after a later one for the same
+    // pane is stale (a worker's queued "Receiving reply" after the run's summary).
+    uint64_t Sent = 0;
+    uint64_t Shown[4] = {};
   };
   IStatusWindow* Window() const;
   // Runs f with the window on the user-interface thread (now when already there).

@@ -39,7 +39,12 @@ CTextDialog::CTextDialog(wxWindow* parent, CProfile* profile, Options options)
     e.Skip();
   });
   edit_->SetFocus();
-  ScrollToEnd();
+  if (options.StartAtTop) {
+    edit_->SetInsertionPoint(0);
+    edit_->ShowPosition(0);
+  } else {
+    ScrollToEnd();
+  }
 }
 
 CTextDialog::~CTextDialog() {

@@ -23,6 +23,7 @@ class CTextDialog : public wxDialog {
     std::string PlacementKey;  // "TextDialog" when empty
     bool FixedFont = false;
     bool DestroyOnClose = false;
+    bool StartAtTop = false;  // a file read from its start; a log opens at its newest line
   };
 
   // Creates the window (not shown yet; call Show).
