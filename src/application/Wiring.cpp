@@ -237,6 +237,9 @@ class CFrontEndRole : public IFrontEnd {
   void Navigate(const std::string& url) override {
     if (frontEnd_.Navigate) frontEnd_.Navigate(url);
   }
+  void ClearPage() override {
+    if (frontEnd_.ClearPage) frontEnd_.ClearPage();
+  }
   void Beep() override {
     if (frontEnd_.Beep) frontEnd_.Beep();
   }

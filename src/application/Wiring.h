@@ -21,6 +21,7 @@ class CTempPaths;
 struct CFrontEnd {
   // Shows an address (or "file://" path) in the browser view.
   std::function<void(const std::string& url)> Navigate;
+  std::function<void()> ClearPage;  // empties the browser view
   std::function<void()> Beep;
 };
 

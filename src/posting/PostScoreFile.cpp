@@ -14,6 +14,7 @@
 #include "platform/Utf8Path.h"
 #include "records/Setup.h"
 #include "records/UploadHistory.h"
+#include "scorefile/WirelessDialog.h"
 #include "site/IndexData.h"
 #include "status/Report.h"
 #include "status/Services.h"
@@ -29,6 +30,8 @@ namespace {
 OperationResult PostToBridgeWebs(CPostContext& ctx, CScoreFile& record) {
   Services& svc = ctx.Svc;
   std::string pageName = record.GetFileName();
+  // The service's reply to the file before must not stand while this one goes up.
+  ctx.Hooks.FrontEnd->ClearPage();
 
   std::vector<CFormField> form;
   std::string password;
@@ -56,7 +59,7 @@ OperationResult PostToBridgeWebs(CPostContext& ctx, CScoreFile& record) {
   std::string bws;
   uint32_t code = bwsPath.empty() ? err::FileNotFound : ReadWholeFile(PathFromUtf8(bwsPath), bws);
   while (code != 0 && ctx.Setup.AlertNoBws()) {
-    std::string text = "Unable to open wireless scoring system database: " + GetErrorText(code);
+    std::string text = WirelessDatabaseProblem(record, GetErrorText(code));
     if (!ctx.Hooks.Questions->AskWirelessDatabase(code, text, bwsPath)) break;
     code = bwsPath.empty() ? err::FileNotFound : ReadWholeFile(PathFromUtf8(bwsPath), bws);
   }

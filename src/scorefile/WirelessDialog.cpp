@@ -25,6 +25,16 @@ void CWirelessDialogModel::ClickDoNotShow() {
   if (saveData_) saveData_();
 }
 
+std::string WirelessDatabaseProblem(const CScoreFile& record, const std::string& errorText) {
+  std::string text = "Unable to open wireless scoring system database: " + errorText;
+  // A run asks once per file: the question says which game it is about.
+  std::string game = record.GetFileName();
+  for (const std::string* part : {&record.Event, &record.Session, &record.DateText})
+    if (!part->empty()) game += ", " + *part;
+  if (!record.Section.empty()) game += ", section " + record.Section;
+  return text + "\r\n\r\nGame: " + game;
+}
+
 int32_t ReadWirelessDatabase(CScoreFile& record, Services& services, CSetup& setup,
                              const std::function<void()>& saveData, const uint8_t*& data, uint64_t& size,
                              std::string& path) {
@@ -33,8 +43,8 @@ int32_t ReadWirelessDatabase(CScoreFile& record, Services& services, CSetup& set
   while (code != 0 && setup.AlertNoBws()) {
     CWirelessDialogModel model(setup, saveData);
     model.ErrorCode = code;
-    model.Message = "Unable to open wireless scoring system database: " +
-                    GetErrorText((uint32_t(code) >> 16) == 0x8007 ? uint32_t(code) & 0xFFFF : uint32_t(code));
+    model.Message = WirelessDatabaseProblem(
+        record, GetErrorText((uint32_t(code) >> 16) == 0x8007 ? uint32_t(code) & 0xFFFF : uint32_t(code)));
     model.Path = path;
     if (services.Ui.WirelessDatabase(model) != WirelessAnswer::TryAgain) break;
     path = model.Path;

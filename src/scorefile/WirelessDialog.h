@@ -39,6 +39,10 @@ class CWirelessDialogModel {
   std::function<void()> saveData_;
 };
 
+// The question's text: the failure, then the game it is about (file name, event, session,
+// date, section).
+std::string WirelessDatabaseProblem(const CScoreFile& record, const std::string& errorText);
+
 // Reads the record's wireless database (GetBwsPath) with ReadWholeFile; while that fails and
 // AlertNoBws is set, asks through the dialog and reads again from its path on Try Again.
 // Returns 0 with data and size set, or the last failure's code (Omit Data or no alert).

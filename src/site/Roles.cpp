@@ -29,6 +29,7 @@ std::string IPersistence::GetStagingDirectory() { throw QuietAbort{}; }
 uint32_t IPersistence::GetTempFile(const std::string&, const std::string&, std::string&) { return err::FileNotFound; }
 
 void IFrontEnd::Navigate(const std::string&) {}
+void IFrontEnd::ClearPage() {}
 void IFrontEnd::Beep() {}
 
 ISiteTransfer& NoSiteTransfer() {

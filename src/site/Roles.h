@@ -156,6 +156,8 @@ class IFrontEnd {
   virtual ~IFrontEnd() = default;
   // Shows an address or a "file://" path in the browser view (never from its cache).
   virtual void Navigate(const std::string& url);
+  // Empties the browser view: what it shows belongs to the file before.
+  virtual void ClearPage();
   virtual void Beep();
 };
 

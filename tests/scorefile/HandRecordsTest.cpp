@@ -111,6 +111,8 @@ TEST_F(HandRecords, InteractiveChoiceUpdatesTheSetup) {
 
 TEST_F(HandRecords, WirelessDatabaseDialog) {
   setup.SetFlag(tx::setupflag::AlertNoBws, true);
+  record.Event = "Thursday Pairs";
+  record.DateText = "Jan 5 2014";
   int saves = 0;
   fs::path other = env.WriteFile("elsewhere.bws", "db");
   int shown = 0;
@@ -118,6 +120,8 @@ TEST_F(HandRecords, WirelessDatabaseDialog) {
     ++shown;
     EXPECT_TRUE(m.IsWarning());
     EXPECT_THAT(m.Message, StartsWith("Unable to open wireless scoring system database: "));
+    // The question names the game it is about.
+    EXPECT_THAT(m.Message, ::testing::EndsWith("\r\n\r\nGame: 140105.aca, Thursday Pairs, Jan 5 2014, section A"));
     EXPECT_EQ(fs::path(m.Path).filename(), "140105A.bws");
     m.TryAgain(other.string());
     return tx::WirelessAnswer::TryAgain;

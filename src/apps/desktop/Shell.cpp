@@ -43,6 +43,7 @@ CShell::CShell(const Places& places)
   ConnectLastStatus(*log_, status_);
   CFrontEnd frontEnd;
   frontEnd.Navigate = [this](const std::string& url) { Navigate(url); };
+  frontEnd.ClearPage = [this] { Navigate("about:blank"); };
   frontEnd.Beep = [] { wxBell(); };
   app_ = std::make_unique<CTabulonixApp>(services_, std::move(frontEnd));
   commands_ = std::make_unique<CAppCommands>(*app_);

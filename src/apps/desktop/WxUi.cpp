@@ -16,6 +16,7 @@
 #include "apps/desktop/ConfirmDlg.h"
 #include "apps/desktop/IdentifyDlg.h"
 #include "apps/desktop/MessageDlg.h"
+#include "apps/desktop/TrustDlg.h"
 #include "apps/desktop/WirelessDlg.h"
 #include "apps/desktop/WxText.h"
 #include "dialogs/ConfirmModel.h"
@@ -182,13 +183,15 @@ WirelessAnswer CWxUi::WirelessDatabase(CWirelessDialogModel& model) {
 }
 
 bool CWxUi::AskTrustCertificate(const CertificateQuestion& question) {
-  // No is the default: Enter alone must not trust a certificate.
-  return MessageBox(CertificateQuestionText(question), MbIcon::Warning, MbButtons::YesNo, 1) == MbAnswer::Yes;
+  wxBusyCursorSuspender normalCursor;
+  CTrustDlg dlg(Parent(), CertificateTrustWords(question));
+  return dlg.ShowModal() == wxID_YES;
 }
 
 bool CWxUi::AskTrustHostKey(const HostKeyQuestion& question) {
-  // No is the default, as for certificates.
-  return MessageBox(HostKeyQuestionText(question), MbIcon::Warning, MbButtons::YesNo, 1) == MbAnswer::Yes;
+  wxBusyCursorSuspender normalCursor;
+  CTrustDlg dlg(Parent(), HostKeyTrustWords(question));
+  return dlg.ShowModal() == wxID_YES;
 }
 
 ConfirmAnswer CWxUi::ConfirmPosting(CConfirmModel& model) {
