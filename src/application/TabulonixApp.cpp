@@ -72,7 +72,10 @@ std::string DealwrightNotFoundText() {
       path.empty() ? "empty" : path);
 }
 
-bool CTabulonixApp::CheckDealwright() {
+bool CTabulonixApp::CheckDealwright() { return data_.Setup.IsBridgeWebs() || EnsureDealwright(); }
+
+bool CTabulonixApp::EnsureDealwright() {
+  if (dealwrightReady_) return true;
   std::string program;
   ProductVersion version;
   auto fail = [this](const std::string& text) {
@@ -96,7 +99,7 @@ bool CTabulonixApp::CheckDealwright() {
                                GetErrorText(error)));
     version = ProductVersion{};
   }
-  if (version.High >= MinimumDealwrightHigh) return true;
+  if (version.High >= MinimumDealwrightHigh) return dealwrightReady_ = true;
   // Not logged: the program ends before it has done anything worth a record.
   services_.Ui.MessageBox(DealwrightUpdateText(FormatProductVersion(version)), MbIcon::Error, MbButtons::Ok, 0);
   return false;
@@ -125,6 +128,8 @@ CPostHooks CTabulonixApp::MakePostHooks() {
 
 OperationResult CTabulonixApp::RunPostGames(PostMode mode) {
   posting_.Confirmed = -1;  // stays so when the run stops at the setup checks
+  // Website pages are made by the converter; a BridgeWebs setup opened at start-up skipped it.
+  if (!data_.Setup.IsBridgeWebs() && !EnsureDealwright()) return OperationResult::ResultFailed;
   CPostContext ctx{services_, data_.Setup, data_.History, index_, posting_, MakePostHooks()};
   OperationResult result = PostGames(ctx, mode);
   // A run a cancel ended has already said what it posted and what not.
@@ -161,6 +166,7 @@ OperationResult CTabulonixApp::PreviewPostGames(PostMode mode, CPreviewReport& r
   report = CPreviewReport{};
   posting_ = CPostingState{};
   posting_.Confirmed = -1;
+  if (!data_.Setup.IsBridgeWebs() && !EnsureDealwright()) return OperationResult::ResultFailed;
   const fs::path folder = FreshProgramFolder(services_, "Preview");
   if (folder.empty()) return OperationResult::ResultFailed;
   const fs::path staging = FreshProgramFolder(services_, "PreviewStaging");

@@ -60,9 +60,12 @@ class CTabulonixApp {
   // create is set: then it starts a new setup that its first save writes there. False when the
   // document could not be opened.
   bool InitData(const std::optional<std::filesystem::path>& setupFile, bool create = false);
-  // The Dealwright check: false, after the update-required message, when the converter is
-  // missing or older than 5.21.
+  // The start-up Dealwright check: false, after the update-required message, when the converter
+  // is missing or older than 5.21. A setup in BridgeWebs mode never converts, so nothing is
+  // checked then; a website posting checks before it starts (EnsureDealwright).
   bool CheckDealwright();
+  // The same check whatever the mode; once it passed, it is not run again.
+  bool EnsureDealwright();
   // Tests the system data protection and sets MachinePasswordScheme.
   void TestDataProtection();
   // Offers the previous version's setup for import when its file exists.
@@ -133,6 +136,7 @@ class CTabulonixApp {
   CTempPaths temp_;
   std::unique_ptr<CAppWiring> wiring_;
   bool exited_ = false;
+  bool dealwrightReady_ = false;
 };
 
 // The update-required text for the version found.

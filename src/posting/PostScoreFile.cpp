@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "log/Logfile.h"
+#include "net/ReplyText.h"
 #include "net/ftp/FtpListing.h"
 #include "platform/AsciiText.h"
 #include "platform/Errors.h"
@@ -94,7 +95,22 @@ OperationResult PostToBridgeWebs(CPostContext& ctx, CScoreFile& record) {
   if (!outcome.ErrorText.empty()) {
     svc.Log.LogLastStatus();
     svc.Log.Printf("Error=[%s]\n", outcome.ErrorText);
-    ShowMessage(svc, outcome.ErrorText, MbIcon::Error);
+    // The service gives its reason in the reply page; a status code alone tells the scorer
+    // nothing (and the terminal has no browser view to show the page).
+    std::string reply, reason;
+    if (!outcome.ReplyPath.empty() && ReadWholeFile(PathFromUtf8(outcome.ReplyPath), reply, 1 << 20) == 0)
+      reason = HtmlReplyText(reply);
+    if (reason.empty()) {
+      ShowMessage(svc, outcome.ErrorText, MbIcon::Error);
+    } else {
+      std::string logged = reason;
+      for (size_t at; (at = logged.find("\r\n")) != std::string::npos;) logged.replace(at, 2, " / ");
+      svc.Log.Printf("Reply=[%s]\n", logged);
+      ShowMessage(svc,
+                  fmt::sprintf("The BridgeWebs service did not accept %s. Its reply:\r\n%s\r\n\r\n(%s)", pageName,
+                               reason, outcome.ErrorText),
+                  MbIcon::Error);
+    }
     return OperationResult::ResultFailed;
   }
   if (outcome.Canceled) return OperationResult::ResultNone;

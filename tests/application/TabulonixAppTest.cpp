@@ -58,6 +58,31 @@ TEST(TabulonixApp, DealwrightCheckNeedsVersion521) {
   }
 }
 
+// A BridgeWebs club never converts: no converter is needed to start. A website posting checks
+// for it before anything else, even when the program started with a BridgeWebs setup.
+TEST(TabulonixApp, ConverterCheckedWhenAWebsitePostingNeedsIt) {
+  test::TestEnv env;
+  const std::string missing = (env.Root() / "missing").string();
+  test::ScopedEnv dw("TABULONIX_DEALWRIGHT", missing);
+  CTabulonixApp app(env.Svc);
+  ASSERT_TRUE(app.InitData(std::nullopt));
+  app.Setup().SetFlag(setupflag::IsBridgeWebs, true);
+  EXPECT_TRUE(app.CheckDealwright());
+  EXPECT_EQ(env.Ui.BoxCount(), 0u);
+
+  app.Setup().SetFlag(setupflag::IsBridgeWebs, false);
+  EXPECT_EQ(app.RunPostGames(PostMode::PostNew), OperationResult::ResultFailed);
+  ASSERT_EQ(env.Ui.BoxCount(), 1u);
+  EXPECT_THAT(env.Ui.LastBox().Text, HasSubstr("Dealwright cannot be run from " + missing));
+  EXPECT_LT(app.LastRun().Confirmed, 0);  // stopped before looking for score files
+
+  // Once the converter is there, the check passes and is not repeated.
+  test::ScopedEnv good("TABULONIX_DEALWRIGHT", FakeDealwright(env, "5.21.0.0"));
+  EXPECT_TRUE(app.EnsureDealwright());
+  EXPECT_TRUE(app.CheckDealwright());
+  EXPECT_EQ(env.Ui.BoxCount(), 1u);
+}
+
 TEST(TabulonixApp, CommandUpdateRulesFollowTheBusyStateAndTheSetup) {
   test::TestEnv env;
   CTabulonixApp app(env.Svc);

@@ -66,6 +66,9 @@ TEST(BridgeWebsPost, PostedBeforeIsAQuestion) {
   // Passed over by the scorer's own answer: not a failure.
   EXPECT_EQ(no.Status, 0) << no.Err;
   EXPECT_THAT(no.Err, HasSubstr("A score file has been posted previously to the website."));
+  // The answer was given: no lines about the desktop's buttons, and the terminal says which.
+  EXPECT_THAT(no.Err, ::testing::Not(HasSubstr("Press ")));
+  EXPECT_THAT(no.Err, HasSubstr("(answered No: --post-anyway)"));
   EXPECT_THAT(no.Err, HasSubstr("Post Games: No score files succeeded (0 failed, 1 skipped)"));
   EXPECT_EQ(site.Http().FormPosts().size(), 1u);
 
@@ -75,14 +78,65 @@ TEST(BridgeWebsPost, PostedBeforeIsAQuestion) {
   EXPECT_EQ(site.History().GetCount(), 1u);
 }
 
-TEST(BridgeWebsPost, RedirectIsAFailure) {
+// A refusal shows the service's own reason from its reply page, with the status below it.
+TEST(BridgeWebsPost, RefusalShowsTheServicesReason) {
+  struct Case {
+    const char* name;
+    int status;
+    std::string body;
+    HeaderList headers;
+    std::vector<std::string> shown;  // on standard error, in this order
+    std::string logged;              // the reason's logfile line; empty: none
+  } cases[] = {
+      {"redirect",
+       302,
+       "<html><head></head><body>Moved</body></html>",
+       {{"Location", "/elsewhere"}},
+       {"error: The BridgeWebs service did not accept 261201.ACA. Its reply:\nMoved\n\n(HTTP Error 302)"},
+       "Reply=[Moved]"},
+      {"server error with a reason page",
+       500,
+       "<html><head><title>500 Internal Server Error</title><script>var x = 1;</script></head><body>"
+       "<h1>Upload refused</h1><p>Club HarbourBC: the password is not correct.</p></body></html>",
+       {},
+       {"did not accept 261201.ACA. Its reply:\nUpload refused\nClub HarbourBC: the password is not correct.",
+        "(HTTP Error 500)"},
+       "Reply=[Upload refused / Club HarbourBC: the password is not correct.]"},
+      {"server error without a page", 500, "", {}, {"error: HTTP Error 500\n"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClubSite site({.bridgeWebs = true, .setup = {"AlertNoBws=0"}});
+    site.Http().SetReply(c.status, c.body, c.headers);
+    site.Env().WriteFile("games/261201.ACA", kGame);
+    CliResult r = site.Run({"post"});
+    EXPECT_EQ(r.Status, 1) << r.Err;
+    size_t at = 0;
+    for (const std::string& text : c.shown) {
+      const size_t found = r.Err.find(text, at);
+      EXPECT_NE(found, std::string::npos) << text << "\n---\n" << r.Err;
+      if (found != std::string::npos) at = found + text.size();
+    }
+    EXPECT_THAT(r.Err, ::testing::Not(HasSubstr("var x")));
+    EXPECT_THAT(r.Err, HasSubstr("Post Games: No score files succeeded (1 failed)"));
+    EXPECT_EQ(site.History().GetCount(), 0u);
+    EXPECT_THAT(site.LogText(), HasSubstr("Error=[HTTP Error " + std::to_string(c.status) + "]"));
+    if (!c.logged.empty()) {
+      EXPECT_THAT(site.LogText(), HasSubstr(c.logged));
+    } else {
+      EXPECT_THAT(site.LogText(), ::testing::Not(HasSubstr("Reply=[")));
+    }
+  }
+}
+
+// A club in BridgeWebs mode sends its game files as they are: no converter needed.
+TEST(BridgeWebsPost, NeedsNoConverter) {
   ClubSite site({.bridgeWebs = true, .setup = {"AlertNoBws=0"}});
-  site.Http().SetReply(302, "<html><head></head><body>Moved</body></html>", {{"Location", "/elsewhere"}});
   site.Env().WriteFile("games/261201.ACA", kGame);
-  CliResult r = site.Run({"post"});
-  EXPECT_EQ(r.Status, 1) << r.Err;
-  EXPECT_THAT(r.Err, HasSubstr("error: HTTP Error 302"));
-  EXPECT_THAT(r.Err, HasSubstr("Post Games: No score files succeeded (1 failed)"));
-  EXPECT_EQ(site.History().GetCount(), 0u);
-  EXPECT_THAT(site.LogText(), HasSubstr("HTTP Error 302"));
+  const std::string missing = (site.Env().Root() / "no-such-converter").string();
+  CliResult r = site.Run({"post"}, {.Env = {{"TABULONIX_DEALWRIGHT", missing}}});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_THAT(r.Err, HasSubstr("Post Games succeeded: 1 score file"));
+  EXPECT_THAT(r.Err, ::testing::Not(HasSubstr("Dealwright")));
+  EXPECT_EQ(site.Http().FormPosts().size(), 1u);
 }

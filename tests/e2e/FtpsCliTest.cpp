@@ -31,6 +31,9 @@ TEST(CliFtps, UnverifiedCertificateIsRefusedUnlessTrustedByFingerprint) {
   EXPECT_THAT(refused.Err, HasSubstr("SHA-256 fingerprint: " + srv.Fingerprint()));
   EXPECT_THAT(refused.Err, HasSubstr("(answered No; --trust-certificate"));
   EXPECT_THAT(refused.Err, HasSubstr("before the user name and password were sent"));
+  // No login was tried, so none failed.
+  EXPECT_THAT(refused.Err, Not(HasSubstr("Login was unsuccessful")));
+  EXPECT_THAT(refused.Err, HasSubstr("FTP: Connection closed: the server's identity was not trusted"));
   EXPECT_EQ(Logins(srv.CommandLog()), 0);
 
   // Another fingerprint on the command line does not let this certificate in.

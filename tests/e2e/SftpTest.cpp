@@ -140,6 +140,9 @@ TEST(Sftp, HostKeyTrustedLikeACertificate) {
     EXPECT_THAT(r.Err, HasSubstr("Fingerprint: " + key));
     EXPECT_THAT(r.Err, HasSubstr(c.answer));
     EXPECT_THAT(r.Err, HasSubstr("before the user name and password were sent"));
+    // No login was tried, so none failed.
+    EXPECT_THAT(r.Err, Not(HasSubstr("Login was unsuccessful")));
+    EXPECT_THAT(r.Err, HasSubstr("FTP: Connection closed: the server's identity was not trusted"));
     EXPECT_GE(srv.Count("CONNECT"), 1);
     EXPECT_EQ(srv.Count("AUTH"), 0);
     EXPECT_EQ(srv.Count("PASSWORD"), 0);

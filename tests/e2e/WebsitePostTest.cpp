@@ -192,3 +192,16 @@ TEST(WebsitePost, FailuresBeforeTheUploadSayWhatWentWrong) {
     EXPECT_THAT(site.ResultFiles(), Not(Contains(kPages[1])));
   }
 }
+
+// Without the converter a website posting stops before anything is sent, and says where it
+// looked.
+TEST(WebsitePost, WithoutTheConverterNothingIsSent) {
+  ClubSite site;
+  site.AddGames(kFirst, kFirst);
+  const std::string missing = (site.Env().Root() / "no-such-converter").string();
+  CliResult r = site.Run({"post"}, {.Env = {{"TABULONIX_DEALWRIGHT", missing}}});
+  EXPECT_EQ(r.Status, 1) << r.Err;
+  EXPECT_THAT(r.Err, HasSubstr("error: Dealwright cannot be run from " + missing));
+  for (const std::string& c : site.FtpCommands()) EXPECT_NE(c.rfind("STOR ", 0), 0u) << c;
+  EXPECT_EQ(site.History().GetCount(), 0u);
+}

@@ -111,8 +111,9 @@ TEST_F(FtpsTest, SelfSignedCertificateIsAskedAboutRememberedAndAskedAgainWhenItC
   EXPECT_EQ(Logins(srv.CommandLog()), 0);
   ASSERT_EQ(env.Ui.BoxCount(), 1u);
   EXPECT_THAT(env.Ui.LastBox().Text, HasSubstr("before the user name and password were sent"));
+  // No login was tried, so none is said to have failed.
   EXPECT_EQ(env.Sink.LastText(StatusCode::StatusLine),
-            "FTP: Login was unsuccessful: host=ftps://" + srv.HostPort() + " user=ftp");
+            "FTP: Connection closed: the server's identity was not trusted: host=ftps://" + srv.HostPort());
   EXPECT_EQ(Remembered(srv), "");
 
   // Yes: trusted, remembered, and the later logins are not asked.

@@ -125,7 +125,10 @@ IdentifyAnswer CTermUi::IdentifyScoreFile(CIdentifyValues& values) {
     std::fprintf(stderr, "(answered Skip)\n");
     return IdentifyAnswer::Skip;
   }
-  std::fprintf(stderr, "%s\n", CIdentifyModel::IntroText);
+  // The dialog's own words name its buttons; here each value is asked in turn.
+  std::fprintf(stderr,
+               "Tabulonix could not determine some or all of the parameters below.\n"
+               "Type each missing one; Enter keeps the value shown in [ ], '-' clears it.\n");
   CIdentifyModel model(values);
   for (;;) {
     std::string answer;

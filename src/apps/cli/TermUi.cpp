@@ -17,6 +17,16 @@ namespace tx::term {
 
 namespace {
 
+const char* PostAnywayName(PostAnywayAnswer answer) {
+  switch (answer) {
+    case PostAnywayAnswer::Yes: return "Yes";
+    case PostAnywayAnswer::YesToAll: return "Yes to All";
+    case PostAnywayAnswer::No: return "No";
+    case PostAnywayAnswer::Cancel: return "Cancel";
+  }
+  return "?";
+}
+
 const char* Prefix(MbIcon icon) {
   switch (icon) {
     case MbIcon::Error: return "error: ";
@@ -177,8 +187,16 @@ FileDialogResult CTermUi::AskOpenFiles(const FileDialogRequest& request) {
 
 PostAnywayAnswer CTermUi::AskPostAnyway(const std::string& message) {
   std::lock_guard lock(mutex_);
-  std::fprintf(stderr, "warning: %s\n", ForTerminal(message).c_str());
-  if (options_.PostAnyway) return *options_.PostAnyway;
+  // The "Press Yes ..." lines name the desktop's buttons; here the answer comes from an option
+  // or the prompt below.
+  std::string shown = message;
+  const size_t press = shown.find("\r\n\r\nPress Yes");
+  if (press != std::string::npos) shown.erase(press);
+  std::fprintf(stderr, "warning: %s\n", ForTerminal(shown).c_str());
+  if (options_.PostAnyway) {
+    std::fprintf(stderr, "(answered %s: --post-anyway)\n", PostAnywayName(*options_.PostAnyway));
+    return *options_.PostAnyway;
+  }
   if (!interactive_) {
     std::fprintf(stderr, "(answered No; --post-anyway=yes|all|no|cancel decides)\n");
     return PostAnywayAnswer::No;

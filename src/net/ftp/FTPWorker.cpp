@@ -123,6 +123,7 @@ int CFTPWorker::Login() {
                                                : "non-passive");
   if (passive != settings_.PassiveFtp && !endpoint_.Sftp)
     Status("FTP over TLS uses passive mode; the non-passive setting is not used");
+  bool untrusted = false;
   auto fail = [&](const CInternetException& e, CURLcode rc = CURLE_OK) {
     WipeString(password);
     // A refused login or a server out of reach would fail every later file the same way: one
@@ -140,7 +141,11 @@ int CFTPWorker::Login() {
     else
       ReportLoginStop(e, gaveUp ? kMaxTries : 1);
     CloseHandle();
-    if (runStop_ == FtpStop::Unreachable)
+    // No login was tried: the scorer (or the options) refused the server before it.
+    if (untrusted)
+      services_.Status.StatusPrintf("FTP: Connection closed: the server's identity was not trusted: host=%s",
+                                    settings_.FtpServer);
+    else if (runStop_ == FtpStop::Unreachable)
       services_.Status.StatusPrintf("FTP: Connection was unsuccessful: host=%s", settings_.FtpServer);
     else
       services_.Status.StatusPrintf("FTP: Login was unsuccessful: host=%s user=%s", settings_.FtpServer,
@@ -182,14 +187,17 @@ int CFTPWorker::Login() {
   });
   if (endpoint_.Sftp && rc == CURLE_PEER_FAILED_VERIFICATION && hostKeyRejected_) rc = RetryWithHostKeyTrust();
   if (rc != CURLE_OK && endpoint_.Sftp && hostKeyRejected_) {
+    untrusted = true;
     fail(CInternetException(err::InternetExtendedError, HostKeyRefusal()));
     // Every later login would meet the same key.
     runStop_ = FtpStop::Untrusted;
     return 0;
   }
   if (endpoint_.Secure && rc == CURLE_PEER_FAILED_VERIFICATION && tls_.Rejected()) rc = RetryWithTrust();
-  if (rc != CURLE_OK && endpoint_.Secure && tls_.Rejected())
+  if (rc != CURLE_OK && endpoint_.Secure && tls_.Rejected()) {
+    untrusted = true;
     return fail(CInternetException(err::InternetExtendedError, CertificateRefusal()));
+  }
   if (rc == CURLE_USE_SSL_FAILED)
     return fail(CInternetException(
         err::InternetExtendedError,
