@@ -28,7 +28,9 @@ void Take(DATA_BLOB& blob, std::vector<uint8_t>& out) {
 // no other computer can.
 uint32_t ProtectData(std::span<const uint8_t> data, std::span<const uint8_t> entropy, std::vector<uint8_t>& out) {
   out.clear();
-  DATA_BLOB in{DWORD(data.size()), const_cast<BYTE*>(data.data())};
+  // An empty password still needs a buffer: the system refuses a null one.
+  static BYTE none = 0;
+  DATA_BLOB in{DWORD(data.size()), data.empty() ? &none : const_cast<BYTE*>(data.data())};
   DATA_BLOB extra{DWORD(entropy.size()), const_cast<BYTE*>(entropy.data())};
   DATA_BLOB result{};
   if (!::CryptProtectData(&in, L"PWD", entropy.empty() ? nullptr : &extra, nullptr, nullptr,

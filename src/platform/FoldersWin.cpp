@@ -61,13 +61,18 @@ fs::path GetCommonAppDataFolder(bool create, uint32_t* error) {
   return Resolve(p, create, error);
 }
 
-fs::path GetUserAppDataFolder(bool create, uint32_t* error) {
-  return Resolve(KnownFolder(FOLDERID_RoamingAppData), create, error);
+namespace {
+// TABULONIX_USER_DATA moves the user's own folder (tests, portable use); the settings then
+// live in a file there instead of the registry.
+fs::path UserFolder() {
+  fs::path p = AbsoluteFromEnv("TABULONIX_USER_DATA");
+  return p.empty() ? KnownFolder(FOLDERID_RoamingAppData) : p;
 }
+}  // namespace
 
-fs::path GetConfigFolder(bool create, uint32_t* error) {
-  return Resolve(KnownFolder(FOLDERID_RoamingAppData), create, error);
-}
+fs::path GetUserAppDataFolder(bool create, uint32_t* error) { return Resolve(UserFolder(), create, error); }
+
+fs::path GetConfigFolder(bool create, uint32_t* error) { return Resolve(UserFolder(), create, error); }
 
 fs::path GetTempFolder() {
   wchar_t buf[MAX_PATH + 2];

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/Environment.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"
 #include "platform/WideText.h"
@@ -39,7 +40,7 @@ class Key {
 
 }  // namespace
 
-bool Available() { return true; }
+bool Available() { return !GetEnvironmentVariable("TABULONIX_USER_DATA").has_value(); }
 
 std::optional<std::string> Get(std::string_view section, std::string_view name) {
   Key key(section, false);

@@ -48,7 +48,7 @@ OperationResult FindNewScoreFiles(Services& services, const CSetup& setup, CSFPt
   }
   const bool bridgeWebs = setup.IsBridgeWebs();
   std::error_code ec;
-  fs::directory_iterator it(setup.ScoreFileDirectory, ec);
+  fs::directory_iterator it(PathFromUtf8(setup.ScoreFileDirectory), ec);
   if (ec) {
     // A folder that is gone or unreadable is not "no new files": the scorer must hear of it.
     const uint32_t code = ErrorFromErrno(ec.value());

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <fmt/format.h>
 #include <atomic>
@@ -146,6 +148,7 @@ TEST_F(AppDataTest, SaveFailingHalfWayLeavesOldFilesWhole) {
   EXPECT_EQ(loaded.History.GetCount(), 3u);
 }
 
+#ifndef _WIN32
 // The disk itself refuses the rest of the content once part of it is written: a file size limit
 // makes write() fail half-way through the temporary file.
 TEST_F(AppDataTest, SaveFailingOnDiskHalfWayLeavesOldFileAndNoTemporary) {
@@ -174,6 +177,7 @@ TEST_F(AppDataTest, SaveFailingOnDiskHalfWayLeavesOldFileAndNoTemporary) {
   LoadAppData(env_.Svc, loaded);
   EXPECT_EQ(loaded.History.GetCount(), 50u);
 }
+#endif
 
 // Another copy of the program saving: a save waits for it (saying so on the status line) and
 // then goes through; one that holds on past the bound makes the save fail with a report and
@@ -506,7 +510,7 @@ TEST_F(AppDataTest, ImportOfPreviousSetup) {
   env_.Ui.QueueSaveFileAnswer(tsu.string());
   data_.SetupState.MachinePasswordScheme = 1;
   ImportPreviousSetup(env_.Svc, data_);
-  EXPECT_THAT(env_.LogLines(), Contains("Importing " + old.string()));
+  EXPECT_THAT(env_.LogLines(), Contains("Importing " + fs::path(old).make_preferred().string()));
   EXPECT_EQ(data_.Setup.FtpServer, "ftp.old.example");
   EXPECT_EQ(data_.Setup.FtpUser, "olduser");
   EXPECT_EQ(data_.Setup.FtpPasswordScheme, 1u);

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "OnWindows.h"
 #include "TestEnv.h"
 #include "documents/AppData.h"
 #include "documents/MirrorFile.h"
 #include "platform/Errors.h"
+#include "platform/Folders.h"
 #include "platform/Profile.h"
 #include "site/IndexData.h"
 #include "store/Archive.h"
@@ -61,7 +63,7 @@ class SetupDocumentTest : public ::testing::Test {
 
 TEST_F(SetupDocumentTest, FirstSaveAsksForNameAndWritesCurrentLayout) {
   EXPECT_EQ(data_.Document, &doc_);
-  fs::create_directories(env_.Home() / "Documents");
+  fs::create_directories(GetDocumentsFolder());
   data_.Setup.FtpUser = "scorer";
   const fs::path target = env_.Dir("club") / "mine.tsu";
   env_.Ui.QueueSaveFileAnswer(target.string());
@@ -70,7 +72,7 @@ TEST_F(SetupDocumentTest, FirstSaveAsksForNameAndWritesCurrentLayout) {
   const auto questions = env_.Ui.SaveFileQuestions();
   ASSERT_EQ(questions.size(), 1u);
   EXPECT_EQ(questions[0].ProposedName, "Untitled.tsu");
-  EXPECT_EQ(questions[0].InitialFolder, (env_.Home() / "Documents").string());
+  EXPECT_EQ(questions[0].InitialFolder, GetDocumentsFolder().string());
   EXPECT_EQ(questions[0].Filter, "Tabulonix Setup Data (*.tsu)|*.tsu||");
   EXPECT_EQ(questions[0].DefaultExtension, "tsu");
   EXPECT_THAT(env_.LogLines(), Contains("Saved setup [" + target.string() + "]"));
@@ -115,7 +117,10 @@ TEST_F(SetupDocumentTest, CancelledSaveAsTouchesNothing) {
   EXPECT_FALSE(SaveData(env_.Svc, data_));
   EXPECT_EQ(test::TestEnv::ReadFile(tsu), oldTsu);
   EXPECT_EQ(test::TestEnv::ReadFile(DataFile()), oldBin);
-  EXPECT_EQ(std::distance(fs::directory_iterator(tsu.parent_path()), fs::directory_iterator()), 1);
+  // (Windows keeps the lock of a file in <name>.lock beside it.)
+  EXPECT_EQ(std::count_if(fs::directory_iterator(tsu.parent_path()), fs::directory_iterator(),
+                          [](const fs::directory_entry& e) { return e.path().extension() != ".lock"; }),
+            1);
   for (const auto& e : fs::directory_iterator(DataFile().parent_path()))
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
   EXPECT_TRUE(doc_.IsModified());
@@ -290,6 +295,7 @@ TEST_F(SetupDocumentTest, SavesOfTwoCopiesKeepBothCopiesChanges) {
 // A setup document reached through a symbolic link: the document it names is written, the link
 // stays a link.
 TEST_F(SetupDocumentTest, SavingThroughALinkWritesItsTarget) {
+  TX_LINUX_ONLY("symbolic links (Wine does not make them)");
   const fs::path real = env_.Dir("documents") / "club.tsu";
   data_.Setup.FtpUser = "first";
   ASSERT_TRUE(doc_.SaveAs(real));

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "OnWindows.h"
 #include "platform/Errors.h"
 
 namespace tx {
@@ -111,6 +112,7 @@ TEST(ErrorText, ErrnoMapsIntoTheCodeSpace) {
 }
 
 TEST(ErrorText, ErrnoWithoutCounterpartKeepsTheLibraryText) {
+  TX_LINUX_ONLY("the Linux C library's errno texts");
   uint32_t code = ErrorFromErrno(ENOTRECOVERABLE);
   EXPECT_EQ(code, ErrnoCodeBase | uint32_t(ENOTRECOVERABLE));
   EXPECT_EQ(GetErrorText(code), "State not recoverable.");

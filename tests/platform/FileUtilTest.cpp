@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "OnWindows.h"
 #include "TestEnv.h"
 #include "platform/FileUtil.h"
 
@@ -12,6 +13,7 @@ namespace fs = std::filesystem;
 namespace tx {
 
 TEST(FileUtil, AtomicWriteReplacesKeepsModeAndLeavesNoTemporary) {
+  TX_LINUX_ONLY("POSIX permission bits");
   test::TempDir tmp;
   const fs::path f = tmp.Path() / "data.bin";
   ASSERT_EQ(WriteFileAtomically(f, std::string("one\0two", 7)), 0u);

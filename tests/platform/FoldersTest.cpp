@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "OnWindows.h"
 #include "TestEnv.h"
 #include "platform/FileUtil.h"
 #include "platform/Folders.h"
@@ -12,6 +13,7 @@ using test::ScopedEnv;
 using test::TempDir;
 
 TEST(Folders, FollowTheXdgVariables) {
+  TX_LINUX_ONLY("the XDG variables and HOME (Windows: known folders)");
   TempDir tmp;
   const std::string root = tmp.Path().string();
   struct Row {
@@ -66,6 +68,7 @@ TEST(Folders, FollowTheXdgVariables) {
 
 // Documents in the home folder when there is such a folder, else the home folder itself.
 TEST(Folders, DocumentsFolderFallsBackToHome) {
+  TX_LINUX_ONLY("HOME/Documents (Windows: the Documents known folder)");
   TempDir tmp;
   const fs::path home = tmp.Path() / "h";
   fs::create_directories(home);
@@ -88,6 +91,7 @@ TEST(Folders, ProgramSubfolderIsCreatedOnRequest) {
 }
 
 TEST(Folders, FailuresGiveAnEmptyPathAndACode) {
+  TX_LINUX_ONLY("XDG folders that cannot be made");
   TempDir tmp;
   // A file where a folder should be.
   fs::path blocker = tmp.Path() / "file";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "OnWindows.h"
 #include "TestEnv.h"
 #include "platform/FileUtil.h"
 #include "platform/Process.h"
@@ -53,6 +54,7 @@ TEST(CommandLine, QuotingRoundTrips) {
 }
 
 TEST(Process, ProgramsThatCannotStartGiveCodes) {
+  TX_LINUX_ONLY("POSIX programs (sh, true, false) stand in for the converter");
   test::TempDir tmp;
   CProcess p;
   EXPECT_EQ(StartProcess({"tx-no-such-program-here"}, ProcessOptions{}, p), 2u);
@@ -70,6 +72,7 @@ TEST(Process, ProgramsThatCannotStartGiveCodes) {
 }
 
 TEST(Process, ExitCodesWaitingAndRedirection) {
+  TX_LINUX_ONLY("POSIX programs (sh, true, false) stand in for the converter");
   test::TempDir tmp;
   CProcess p;
   ProcessOptions o;
@@ -94,6 +97,7 @@ TEST(Process, ExitCodesWaitingAndRedirection) {
 }
 
 TEST(Process, ArgumentsReachTheProgramUnchanged) {
+  TX_LINUX_ONLY("POSIX programs (sh, true, false) stand in for the converter");
   test::TempDir tmp;
   CProcess p;
   ProcessOptions o;
@@ -105,6 +109,7 @@ TEST(Process, ArgumentsReachTheProgramUnchanged) {
 }
 
 TEST(Process, DestroyingLeavesTheProgramRunning) {
+  TX_LINUX_ONLY("POSIX programs (sh, true, false) stand in for the converter");
   test::TempDir tmp;
   const fs::path marker = tmp.Path() / "done";
   {
@@ -118,6 +123,7 @@ TEST(Process, DestroyingLeavesTheProgramRunning) {
 }
 
 TEST(Process, FindsProgramsOnPath) {
+  TX_LINUX_ONLY("POSIX programs (sh, true, false) stand in for the converter");
   EXPECT_EQ(FindProgramOnPath("sh").filename(), "sh");
   EXPECT_TRUE(FindProgramOnPath("tx-no-such-program-here").empty());
   EXPECT_EQ(FindProgramOnPath("/bin/sh"), fs::path("/bin/sh"));

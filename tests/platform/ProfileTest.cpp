@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "OnWindows.h"
 #include "TestEnv.h"
 #include "platform/FileUtil.h"
 #include "platform/Profile.h"
@@ -11,6 +12,7 @@ namespace fs = std::filesystem;
 namespace tx {
 
 TEST(Profile, DefaultPathIsBelowTheConfigFolder) {
+  TX_LINUX_ONLY("the XDG config folder (Windows: the registry, or TABULONIX_USER_DATA)");
   test::TestEnv env;
   EXPECT_EQ(CProfile::DefaultPath(), env.Home() / ".config" / "Kestrova" / "Tabulonix.ini");
 }
@@ -79,6 +81,7 @@ TEST(Profile, DeleteValueAndSection) {
 }
 
 TEST(Profile, ChangesReplaceTheFileAndKeepOtherWritersValues) {
+  TX_LINUX_ONLY("no lock file beside the settings (Windows keeps <name>.lock)");
   test::TempDir tmp;
   const fs::path file = tmp.Path() / "p.ini";
   CProfile a(file), b(file);  // as two running copies of the program
@@ -115,6 +118,7 @@ TEST(Profile, ConcurrentWritersLoseNothing) {
 }
 
 TEST(Profile, FailedWriteReportsAndChangesNothing) {
+  TX_LINUX_ONLY("the error code of a folder in place of the file");
   test::TempDir tmp;
   ASSERT_EQ(WriteFileAtomically(tmp.Path() / "file", "x"), 0u);
   CProfile p(tmp.Path() / "file" / "p.ini");  // the folder is a file

@@ -8,6 +8,7 @@
 #include "TestEnv.h"
 #include "documents/AppData.h"
 #include "platform/Errors.h"
+#include "platform/Folders.h"
 
 namespace tx {
 namespace {
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 
 class StagingTest : public ::testing::Test {
  protected:
-  fs::path Base() { return env_.Home() / ".local" / "share" / "Kestrova" / "Tabulonix"; }
+  fs::path Base() { return GetUserProgramFolder(false); }
   fs::path DataFile() {
     uint32_t error = 0;
     return GetAppDataPath(false, error);

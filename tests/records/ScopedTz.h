@@ -9,23 +9,25 @@
 #include <string>
 
 #include "platform/CivilTime.h"
+#include "platform/Environment.h"
 
 namespace tx::test {
 
 class ScopedTz {
  public:
-  explicit ScopedTz(const char* tz) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", tz, 1);
+  explicit ScopedTz(const char* tz) : old_(GetEnvironmentVariable("TZ")) {
+    SetEnvironmentVariable("TZ", tz);
     CivilResetTimeZone();
   }
   ~ScopedTz() {
     if (old_)
-      setenv("TZ", old_->c_str(), 1);
+      SetEnvironmentVariable("TZ", *old_);
     else
-      unsetenv("TZ");
+      UnsetEnvironmentVariable("TZ");
     CivilResetTimeZone();
   }
+  ScopedTz(const ScopedTz&) = delete;
+  ScopedTz& operator=(const ScopedTz&) = delete;
 
  private:
   std::optional<std::string> old_;

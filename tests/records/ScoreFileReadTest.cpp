@@ -4,6 +4,7 @@
 #include "TestEnv.h"
 #include "platform/CivilTime.h"
 #include "platform/Errors.h"
+#include "platform/FileUtil.h"
 #include "platform/LocalTime.h"
 #include "records/FtpConnection.h"
 #include "records/ScoreFile.h"
@@ -141,7 +142,7 @@ TEST_F(ScoreFileRead, FileThatGrewAfterOpenIsReadWhole) {
   ASSERT_EQ(r.Open(env.Svc, p.string(), nullptr, false, false), 1);
   EXPECT_EQ(r.Size, 12u);
   std::string more(10000, 'x');
-  std::FILE* f = std::fopen(p.c_str(), "ab");
+  std::FILE* f = tx::OpenFile(p, "ab");
   std::fwrite(more.data(), 1, more.size(), f);
   std::fclose(f);
   ASSERT_EQ(r.Parse(env.Svc, true), 1);

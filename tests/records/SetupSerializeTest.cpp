@@ -217,7 +217,8 @@ TEST_F(SetupSerializeTest, Schema7LoadsWithDefaultsForLaterFieldsAndAsksToConver
   s.StagingDirectoryName = "Staging2";
   LoadFile(path, s);
 
-  const std::string backup = (path.parent_path() / "club-Backup7.tsu").string();
+  std::string backup = path.string();
+  backup.replace(backup.size() - 4, 4, "-Backup7.tsu");
   ASSERT_EQ(env_.Ui.BoxCount(), 1u);
   const auto box = env_.Ui.LastBox();
   EXPECT_EQ(box.Text, "Convert " + path.string() +

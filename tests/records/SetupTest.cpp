@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/Environment.h"
 #include "records/Setup.h"
 
 namespace tx {
@@ -28,7 +29,7 @@ TEST(Setup, ResetKeepsPublishTimeAndStagingName) {
 }
 
 TEST(Setup, BridgeWebsHostIgnoresCaseButNotBlanks) {
-  unsetenv("TABULONIX_BRIDGEWEBS_HOST");
+  UnsetEnvironmentVariable("TABULONIX_BRIDGEWEBS_HOST");
   CSetup s;
   struct Row {
     const char* server;
@@ -39,10 +40,10 @@ TEST(Setup, BridgeWebsHostIgnoresCaseButNotBlanks) {
     s.FtpServer = r.server;
     EXPECT_EQ(s.ServerIsBridgeWebs(), r.bw) << r.server;
   }
-  setenv("TABULONIX_BRIDGEWEBS_HOST", "127.0.0.1:8080", 1);
+  SetEnvironmentVariable("TABULONIX_BRIDGEWEBS_HOST", "127.0.0.1:8080");
   s.FtpServer = "127.0.0.1:8080";
   EXPECT_TRUE(s.ServerIsBridgeWebs());
-  unsetenv("TABULONIX_BRIDGEWEBS_HOST");
+  UnsetEnvironmentVariable("TABULONIX_BRIDGEWEBS_HOST");
 }
 
 }  // namespace tx

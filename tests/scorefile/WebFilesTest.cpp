@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "OnWindows.h"
 #include "TestEnv.h"
 #include "platform/Errors.h"
 #include "records/ScoreFile.h"
@@ -82,6 +83,7 @@ TEST_F(WebFiles, CommandLinesForHandRecordsAndLayouts) {
 }
 
 TEST_F(WebFiles, ConverterRunsWithoutAShellAndMakesTheFiles) {
+  TX_LINUX_ONLY("a shell script stands in for the converter");
   fs::path args = Fake("exit 0");
   record.HandRecordPath = "/hands/a b;$(touch x).pbn";
   setup.SetFlag(tx::setupflag::LinkPdfHandRecords, true);
@@ -100,6 +102,7 @@ TEST_F(WebFiles, ConverterRunsWithoutAShellAndMakesTheFiles) {
 // Names with quotes, backslashes before quotes and at the end, blanks and a leading dash reach
 // the converter exactly, each as one argument; a name crafted to add arguments adds none.
 TEST_F(WebFiles, AnyNameReachesTheConverterAsItIs) {
+  TX_LINUX_ONLY("a shell script stands in for the converter");
   fs::path args = Fake("exit 0");
   const std::string dir = (env.Root() / "scores").string();
   const std::vector<std::string> names = {"say \"hi\".txt",
@@ -150,6 +153,7 @@ TEST_F(WebFiles, NamesThatCannotBePassedAreRefused) {
 }
 
 TEST_F(WebFiles, NoPdfWithoutHandRecords) {
+  TX_LINUX_ONLY("a shell script stands in for the converter");
   Fake("exit 0");
   setup.SetFlag(tx::setupflag::LinkPdfHandRecords, true);
   ASSERT_EQ(tx::CreateWebFiles(record, env.Svc, setup, temp), tx::WebFilesResult::Made);
@@ -157,6 +161,7 @@ TEST_F(WebFiles, NoPdfWithoutHandRecords) {
 }
 
 TEST_F(WebFiles, FailuresLeaveThePathsEmpty) {
+  TX_LINUX_ONLY("a shell script stands in for the converter");
   Fake("exit 3");
   EXPECT_EQ(tx::CreateWebFiles(record, env.Svc, setup, temp), tx::WebFilesResult::Failed);
   EXPECT_EQ(env.Ui.LastBox().Text,
@@ -177,6 +182,7 @@ TEST_F(WebFiles, FailuresLeaveThePathsEmpty) {
 }
 
 TEST_F(WebFiles, CancelLeavesTheConverterRunning) {
+  TX_LINUX_ONLY("a shell script stands in for the converter");
   fs::path done = env.Root() / "done";
   Fake("sleep 1; touch '" + done.string() + "'");
   env.Status.SetBusy(true);
@@ -191,6 +197,7 @@ TEST_F(WebFiles, CancelLeavesTheConverterRunning) {
 }
 
 TEST_F(WebFiles, VersionFromTheConverter) {
+  TX_LINUX_ONLY("a shell script stands in for the converter");
   fs::path p = env.WriteFile("bin/dw", "#!/bin/sh\n[ \"$1\" = /version ] && echo 'Dealwright 5.22.0.0'\n");
   fs::permissions(p, fs::perms::owner_all);
   tx::ProductVersion v;

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
 #include <filesystem>
 
+#include "OnWindows.h"
 #include "TestEnv.h"
 #include "platform/DataProtection.h"
 #include "platform/Folders.h"
@@ -138,10 +140,12 @@ TEST_F(MachineSchemeTest, RoundTripAndSecretFile) {
     EXPECT_EQ(Open(block, plain), 0u) << text;
     EXPECT_EQ(plain, text);
   }
+#ifndef _WIN32
   fs::path secret = GetCommonProgramFolder(false) / "MachineSecret.bin";
   ASSERT_TRUE(fs::exists(secret));
   EXPECT_EQ(fs::file_size(secret), 32u);
   EXPECT_EQ(fs::status(secret).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+#endif
 }
 
 TEST_F(MachineSchemeTest, EightBitContentReadAsAnsi) {
@@ -154,6 +158,7 @@ TEST_F(MachineSchemeTest, EightBitContentReadAsAnsi) {
 }
 
 TEST_F(MachineSchemeTest, BlocksThisComputerCannotOpenFailWith13) {
+  TX_LINUX_ONLY("the machine identity file of the Linux scheme (Windows: the system's data protection)");
   auto block = Protect("password");
   std::string plain;
 

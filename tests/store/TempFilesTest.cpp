@@ -21,6 +21,13 @@ struct TempFiles : ::testing::Test {
   }
 };
 
+// The variable that names the system's temporary folder.
+#ifdef _WIN32
+constexpr const char* kTempVariable = "TMP";
+#else
+constexpr const char* kTempVariable = "TMPDIR";
+#endif
+
 TEST_F(TempFiles, SameTickGivesConsecutiveNamesAndWrapsAfterFFFF) {
   fs::path folder = env.Dir("t");
   struct Case {
@@ -47,7 +54,7 @@ TEST_F(TempFiles, SameTickGivesConsecutiveNamesAndWrapsAfterFFFF) {
 
 TEST_F(TempFiles, DefaultFolderIsTheSystemTemporaryFolder) {
   fs::path tmp = env.Dir("sys");
-  ScopedEnv t("TMPDIR", tmp.string());
+  ScopedEnv t(kTempVariable, tmp.string());
   FixTick(0xABCD);
   fs::path a;
   ASSERT_TRUE(tx::GetTempFile(env.Svc, paths, {}, "TBm", ".pdf", a));
@@ -58,7 +65,7 @@ TEST_F(TempFiles, DefaultFolderIsTheSystemTemporaryFolder) {
 }
 
 TEST_F(TempFiles, DirectoryThatCannotBeMadeReportsAndAbandons) {
-  ScopedEnv t("TMPDIR", (env.Root() / "missing").string());
+  ScopedEnv t(kTempVariable, (env.Root() / "missing").string());
   EXPECT_THROW(tx::GetTempDirectory(env.Svc, paths, "TBm"), tx::QuietAbort);
   EXPECT_THAT(env.LogLines(), Contains("Operation=[CTabulonixApp::GetTempDirectory: CreateDirectory]"));
   EXPECT_EQ(env.Ui.BoxCount(), 1u);
@@ -66,7 +73,7 @@ TEST_F(TempFiles, DirectoryThatCannotBeMadeReportsAndAbandons) {
 }
 
 TEST_F(TempFiles, CleanUpRemovesFilesAndFoldersWithSubfolders) {
-  ScopedEnv t("TMPDIR", env.Dir("sys").string());
+  ScopedEnv t(kTempVariable, env.Dir("sys").string());
   fs::path file, dir;
   ASSERT_TRUE(tx::GetTempFile(env.Svc, paths, {}, "TBr", ".htm", file));
   dir = tx::GetTempDirectory(env.Svc, paths, "TBm");

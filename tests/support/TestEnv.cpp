@@ -52,6 +52,7 @@ TestEnv::TestEnv()
       dataHome_("XDG_DATA_HOME", (tmp_.Path() / "home" / ".local" / "share").string()),
       configHome_("XDG_CONFIG_HOME", (tmp_.Path() / "home" / ".config").string()),
       common_("TABULONIX_COMMON_DATA", (tmp_.Path() / "common").string()),
+      userData_("TABULONIX_USER_DATA", (tmp_.Path() / "home" / "AppData").string()),
       tmpdir_("TMPDIR", tmp_.Sub("tmp").string()),
       Profile(CProfile::DefaultPath()),
       Log(GetCommonProgramFolder(true), &Profile),

@@ -75,7 +75,7 @@ class TestEnv {
 
  private:
   TempDir tmp_;
-  ScopedEnv home_, dataHome_, configHome_, common_, tmpdir_;
+  ScopedEnv home_, dataHome_, configHome_, common_, userData_, tmpdir_;
 
  public:
   CProfile Profile;

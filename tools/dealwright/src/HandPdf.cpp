@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -60,7 +61,7 @@ void TextCentered(cairo_t* cr, double cx, double y, const std::string& s) { Text
 // Each piece is filled on its own: overlapping pieces of opposite direction would cancel.
 void Circle(cairo_t* cr, double x, double y, double r) {
   cairo_new_sub_path(cr);
-  cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+  cairo_arc(cr, x, y, r, 0, 2 * std::numbers::pi);
   cairo_fill(cr);
 }
 
