@@ -337,7 +337,7 @@ class CPreviewUploader : public IFtpUploader {
       const fs::path copy = PathFromUtf8(report_.Folder) / PathFromUtf8(upload.Remote);
       std::error_code ec;
       fs::create_directories(copy.parent_path(), ec);
-      if (!ec) fs::copy_file(localPath, copy, fs::copy_options::overwrite_existing, ec);
+      if (!ec) fs::copy_file(PathFromUtf8(localPath), copy, fs::copy_options::overwrite_existing, ec);
       if (!ec)
         upload.Copy = Utf8FromPath(copy);
       else

@@ -31,7 +31,7 @@ std::vector<std::string> Digest(Services& services, const std::vector<std::strin
     uint32_t code = probe.Open(path, true);
     probe.Close();
     std::error_code ec;
-    if (code == 0 && std::filesystem::is_directory(path, ec)) code = err::AccessDenied;
+    if (code == 0 && std::filesystem::is_directory(PathFromUtf8(path), ec)) code = err::AccessDenied;
     CScoreFile record;
     if (code == 0 && !record.Open(services, path, nullptr, true, IsGameFileName(path))) code = err::AccessDenied;
     if (code == 0 && !record.Parse(services, true)) code = err::ReadFault;

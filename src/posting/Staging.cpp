@@ -7,6 +7,7 @@
 #include "platform/Errors.h"
 #include "platform/FileUtil.h"
 #include "platform/Folders.h"
+#include "platform/Utf8Path.h"
 #include "status/Report.h"
 #include "status/Services.h"
 
@@ -68,7 +69,7 @@ fs::path GetStagingDirectory(Services& services, AppData& data) {
     if (!chosen) Fail(services, err::AlreadyExists);
   }
 
-  const fs::path path = base / data.Setup.StagingDirectoryName;
+  const fs::path path = base / PathFromUtf8(data.Setup.StagingDirectoryName);
   switch (Probe(path, error)) {
     case -1: Fail(services, error);
     case 2: Fail(services, err::AlreadyExists);

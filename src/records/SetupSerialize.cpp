@@ -8,6 +8,7 @@
 
 #include "log/Logfile.h"
 #include "platform/Errors.h"
+#include "platform/Utf8Path.h"
 #include "platform/Version.h"
 #include "status/Report.h"
 #include "status/Services.h"
@@ -150,7 +151,7 @@ void ConvertOlderFile(CArchive& ar, uint32_t fileSchema, SetupLoadState& state, 
   if (ShowMessage(services, question, MbIcon::Warning, MbButtons::OkCancel, 1) != MbAnswer::Ok)
     throw CArchiveException(CArchiveException::BadSchema, path);
   std::error_code ec;
-  if (std::filesystem::is_directory(backup, ec)) {
+  if (std::filesystem::is_directory(PathFromUtf8(backup), ec)) {
     ShowMessage(services,
                 fmt::sprintf("The copy before conversion cannot be saved as %s: a folder has that name.\r\n\r\n"
                              "Rename or move that folder, then open %s again.",
@@ -158,7 +159,8 @@ void ConvertOlderFile(CArchive& ar, uint32_t fileSchema, SetupLoadState& state, 
                 MbIcon::Error);
     throw QuietAbort{};
   }
-  std::filesystem::copy_file(path, backup, std::filesystem::copy_options::overwrite_existing, ec);
+  std::filesystem::copy_file(PathFromUtf8(path), PathFromUtf8(backup),
+                             std::filesystem::copy_options::overwrite_existing, ec);
   if (ec) {
     uint32_t code = ErrorFromErrno(ec.value());
     if (code == 0) code = err::AccessDenied;

@@ -13,6 +13,7 @@
 #include "platform/AsciiText.h"
 #include "platform/LocalTime.h"
 #include "platform/Profile.h"
+#include "platform/Utf8Path.h"
 #include "records/ScoreFile.h"
 #include "records/UploadHistory.h"
 
@@ -203,7 +204,8 @@ int ListHistory(const SessionOptions& options, Args args) {
 
 bool SamePath(const std::string& a, const std::string& b) {
   std::error_code ec1, ec2;
-  const auto ca = std::filesystem::weakly_canonical(a, ec1), cb = std::filesystem::weakly_canonical(b, ec2);
+  const auto ca = std::filesystem::weakly_canonical(PathFromUtf8(a), ec1),
+             cb = std::filesystem::weakly_canonical(PathFromUtf8(b), ec2);
   return !ec1 && !ec2 ? ca == cb : a == b;
 }
 

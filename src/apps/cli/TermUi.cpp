@@ -136,7 +136,7 @@ std::optional<std::string> CTermUi::AskSaveFileName(const SaveFileQuestion& ques
     std::fprintf(stderr, "note: the setup has no file yet; name one with --setup FILE.tsu\n");
     return std::nullopt;
   }
-  std::filesystem::path proposed = PathFromUtf8(question.InitialFolder) / question.ProposedName;
+  std::filesystem::path proposed = PathFromUtf8(question.InitialFolder) / PathFromUtf8(question.ProposedName);
   std::string answer;
   if (!Prompt("Save setup as [" + Utf8FromPath(proposed) + "] (empty input: that name, '-' cancels): ", answer))
     return std::nullopt;
@@ -171,7 +171,7 @@ FileDialogResult CTermUi::AskOpenFiles(const FileDialogRequest& request) {
     const char* prompt = request.MultiSelect && !result.Paths.empty() ? "Another file (empty input ends): "
                                                                       : "File (empty input cancels): ";
     if (!Prompt(prompt, line) || line.empty()) break;
-    std::filesystem::path p(line);
+    std::filesystem::path p = PathFromUtf8(line);
     if (p.is_relative() && !request.InitialFolder.empty() && !std::filesystem::exists(p, ec))
       p = PathFromUtf8(request.InitialFolder) / p;
     if (!std::filesystem::is_regular_file(p, ec)) {

@@ -96,7 +96,7 @@ int CFTPWorker::PutFile(const std::string& localPath, std::string_view remotePat
     return 0;
   }
   uint64_t size = 0;
-  if (uint32_t rc = GetFileSize(localPath, size)) {
+  if (uint32_t rc = GetFileSize(PathFromUtf8(localPath), size)) {
     std::fclose(file);
     ReportSystemError(services_, rc, PutFileOperation);
     return 0;

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "Failure.h"
+#include "FileIo.h"
 #include "Text.h"
 #include "Version.h"
 
@@ -69,7 +70,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (i + 1 >= args.size()) Usage(fmt::format("The switch {} needs a file name after it.", sw));
     const std::string& v = args[++i];
     if (v.empty()) Usage(fmt::format("The file name after {} is empty.", sw));
-    return std::filesystem::path(v);
+    return PathFromUtf8(v);
   };
   auto output = [&](std::optional<Output>& slot, size_t& i, const std::string& sw) {
     if (slot) Usage(fmt::format("The switch {} is given twice.", sw));
@@ -83,7 +84,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (!sw) {
       if (arg.empty()) Usage("An empty argument was given.");
       if (cl.HandRecords) Usage(fmt::format("Only one hand record file can be given; \"{}\" is a second one.", arg));
-      cl.HandRecords = std::filesystem::path(arg);
+      cl.HandRecords = PathFromUtf8(arg);
       continue;
     }
     if (*sw == "quiet")

@@ -35,4 +35,11 @@ class OutputSet {
 
 std::string DescribeError(int errnoValue);
 
+// A path from UTF-8 text (a std::string given to a path takes its bytes one by one on Windows).
+std::filesystem::path PathFromUtf8(const std::string& text);
+
+// The command line's arguments as UTF-8 (on Windows from the wide command line, so any name
+// the poster passes arrives intact; argv there is in the ANSI code page).
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
 }  // namespace dw

@@ -79,7 +79,7 @@ int Convert(const CommandLine& cl, std::ostream& out, std::vector<std::string>& 
     const std::string folderName = html.stem().string() + "_files";
     ho.CssHref = PercentEncode(folderName + "/dealwright.css");
     if (htmlLayout.Stylesheet == StylesheetMode::External) {
-      const fs::path folder = html.parent_path() / folderName;
+      const fs::path folder = html.parent_path() / PathFromUtf8(folderName);
       outputs.AddDirectory(folder);
       outputs.Add(folder / "dealwright.css", ResultsCss());
       made.push_back((folder / "dealwright.css").string());
