@@ -6,9 +6,9 @@
 ;
 ; Silent use: Setup.exe /S [/D=C:\Folder]   and   Uninstall.exe /S
 
-Unicode true
+; A 64-bit installer: the programs are 64-bit, and 64-bit Windows runs it without its 32-bit layer.
+Target amd64-unicode
 !include "MUI2.nsh"
-!include "x64.nsh"
 !include "LogicLib.nsh"
 
 !ifndef VERSION
@@ -50,12 +50,7 @@ VIAddVersionKey "LegalCopyright" "${MAKER}"
 !insertmacro MUI_LANGUAGE "English"
 
 Function .onInit
-  ${If} ${RunningX64}
-    SetRegView 64
-  ${Else}
-    MessageBox MB_ICONSTOP "${PRODUCT} needs a 64-bit Windows." /SD IDOK
-    Abort
-  ${EndIf}
+  SetRegView 64
 FunctionEnd
 
 Function un.onInit

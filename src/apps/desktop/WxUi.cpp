@@ -24,6 +24,26 @@
 
 namespace tx::wxui {
 
+namespace {
+// The normal cursor while a question is on screen, the busy one back after. (wxWidgets 3.2
+// declares wxBusyCursorSuspender for Windows but does not define what it calls there.)
+#ifdef __WXMSW__
+class NormalCursor {
+ public:
+  NormalCursor() {
+    if (wxIsBusy()) wxSetCursor(wxNullCursor);
+  }
+  ~NormalCursor() {
+    if (wxIsBusy()) wxSetCursor(*wxHOURGLASS_CURSOR);
+  }
+  NormalCursor(const NormalCursor&) = delete;
+  NormalCursor& operator=(const NormalCursor&) = delete;
+};
+#else
+using NormalCursor = wxBusyCursorSuspender;
+#endif
+}  // namespace
+
 std::string WxFilter(const std::string& filter) {
   std::string f = filter;
   while (!f.empty() && f.back() == '|') f.pop_back();
@@ -90,7 +110,7 @@ MbAnswer CWxUi::MessageBox(const std::string& text, MbIcon icon, MbButtons butto
       break;
   }
   if (icon == MbIcon::None) style |= wxICON_NONE;
-  wxBusyCursorSuspender normalCursor;
+  NormalCursor normalCursor;
   // The generic box: a dialog of wx's own, so Enter, Escape and the tests reach its buttons.
   wxWindow* parent = Parent();
   wxGenericMessageDialog box(parent, MessageBoxText(parent, text), "Tabulonix", style);
@@ -196,7 +216,7 @@ bool CWxUi::AskTrustHostKey(const HostKeyQuestion& question) {
 
 ConfirmAnswer CWxUi::ConfirmPosting(CConfirmModel& model) {
   if (model.RowCount() == 0) return ConfirmAnswer::Cancel;
-  wxBusyCursorSuspender normalCursor;
+  NormalCursor normalCursor;
   CConfirmDlg dlg(Parent(), model, profile_);
   if (dlg.ShowModal() != wxID_OK) {
     model.Cancel();
