@@ -77,7 +77,7 @@ void CAppCommands::OpenDocument() {
   if (!doc.GetPath().empty()) request.InitialFolder = Utf8FromPath(doc.GetPath().parent_path());
   FileDialogResult chosen = app_.Svc().Ui.AskOpenFiles(request);
   if (!chosen.Ok || chosen.Paths.empty()) return;
-  doc.Open(chosen.Paths.front());
+  doc.Open(PathFromUtf8(chosen.Paths.front()));
 }
 
 std::string CAppCommands::PostGamesLabel(bool shiftDown) { return CTabulonixApp::PostGamesLabel(shiftDown); }

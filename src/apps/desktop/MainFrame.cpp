@@ -24,6 +24,7 @@
 #include "dialogs/SizeLayout.h"
 #include "log/Logfile.h"
 #include "platform/Profile.h"
+#include "platform/Utf8Path.h"
 #include "scorefile/HtmlText.h"
 #include "status/StatusChannel.h"
 #include "status/Ui.h"
@@ -113,10 +114,10 @@ std::string CMainFrame::StartPageHtml(const std::string& documentTitle, const st
   if (!recent.empty()) {
     html += "<h2 style=\"font-size:1.1em\">Recent setup files</h2><ul>";
     for (size_t i = 0; i < recent.size(); ++i) {
-      const std::filesystem::path p(recent[i]);
+      const std::filesystem::path p = PathFromUtf8(recent[i]);
       html += "<li><a id=\"recent-" + std::to_string(i) + "\" href=\"tabulonix:recent-" + std::to_string(i) + "\">" +
-              HtmlText(p.filename().string()) + "</a> <span class=\"path\">" + HtmlText(p.parent_path().string()) +
-              "</span></li>";
+              HtmlText(Utf8FromPath(p.filename())) + "</a> <span class=\"path\">" +
+              HtmlText(Utf8FromPath(p.parent_path())) + "</span></li>";
     }
     html += "</ul>";
   }

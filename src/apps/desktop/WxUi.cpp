@@ -203,13 +203,13 @@ WirelessAnswer CWxUi::WirelessDatabase(CWirelessDialogModel& model) {
 }
 
 bool CWxUi::AskTrustCertificate(const CertificateQuestion& question) {
-  wxBusyCursorSuspender normalCursor;
+  NormalCursor normalCursor;
   CTrustDlg dlg(Parent(), CertificateTrustWords(question));
   return dlg.ShowModal() == wxID_YES;
 }
 
 bool CWxUi::AskTrustHostKey(const HostKeyQuestion& question) {
-  wxBusyCursorSuspender normalCursor;
+  NormalCursor normalCursor;
   CTrustDlg dlg(Parent(), HostKeyTrustWords(question));
   return dlg.ShowModal() == wxID_YES;
 }
