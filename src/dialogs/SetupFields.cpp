@@ -1,6 +1,7 @@
 #include "dialogs/SetupFields.h"
 
 #include <fmt/printf.h>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 
@@ -126,9 +127,40 @@ std::string SetupField::Get(const CSetup& setup) const {
   return {};
 }
 
+std::string SetupField::Label() const {
+  // The logfile line names the field as the sheet labels it: "Setup Page: Label [...".
+  const std::string_view line = LogLine;
+  const size_t colon = line.find(": "), bracket = line.find(" [");
+  if (colon == std::string_view::npos || bracket == std::string_view::npos || bracket < colon) return Name;
+  return std::string(line.substr(colon + 2, bracket - colon - 2));
+}
+
+std::string WebsiteUrlProblem(const std::string& url) {
+  if (url.empty()) return {};  // not set yet (a BridgeWebs club needs none)
+  auto startsWith = [&url](std::string_view scheme) {
+    if (url.size() <= scheme.size()) return false;
+    for (size_t i = 0; i < scheme.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    return true;
+  };
+  const size_t hostStart = startsWith("http://") ? 7 : startsWith("https://") ? 8 : 0;
+  const bool hasHost = hostStart > 0 && hostStart < url.size() && url[hostStart] != '/';
+  const bool blanks = url.find_first_of(" \t\r\n") != std::string::npos;
+  if (hasHost && !blanks) return {};
+  return "Website URL: enter the address of the club's website as a browser shows it, starting with http:// or "
+         "https:// (for example https://www.harbourbridge.org.uk/), not '" +
+         url + "'.";
+}
+
 bool SetupField::Set(CSetup& setup, const std::string& value, std::string& error) const {
   switch (Kind) {
-    case SetupFieldKind::Text: setup.*Text = value; return true;
+    case SetupFieldKind::Text:
+      if (Text == &CSetup::WebsiteUrl) {
+        error = WebsiteUrlProblem(value);
+        if (!error.empty()) return false;
+      }
+      setup.*Text = value;
+      return true;
     case SetupFieldKind::Time:
       if (!ParseLocalTime(value, setup.*Time)) {
         error = fmt::sprintf("%s: expected a local time as YYYY-MM-DD HH:MM:SS, not '%s'", Name, value);
@@ -138,7 +170,7 @@ bool SetupField::Set(CSetup& setup, const std::string& value, std::string& error
     case SetupFieldKind::Number: {
       long long n = -1;
       if (!ParseNumber(value, n) || n < Min || n > Max) {
-        error = fmt::sprintf("Enter an integer between %u and %u.", Min, Max);
+        error = fmt::sprintf("%s: enter a whole number between %u and %u.", Label(), Min, Max);
         return false;
       }
       setup.*Number = uint32_t(n);

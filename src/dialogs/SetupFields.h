@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "records/Setup.h"
 
@@ -30,6 +31,8 @@ struct SetupField {
   uint32_t Mask = 0;     // the flag's bit in SetupFlags
   bool Inverse = false;  // the field is on when the bit is clear
 
+  // The field's name as Setup labels it, e.g. "Days To Index".
+  std::string Label() const;
   // The field's value in setup as `setup set` reads it ("1"/"0" for flags, "0" for no time).
   std::string Get(const CSetup& setup) const;
   // Parses value into setup; false with the message for the user when it is not valid.
@@ -40,6 +43,9 @@ struct SetupField {
   // Takes the field's value from `from` into `to` (flags: only this flag's bit).
   void Copy(CSetup& to, const CSetup& from) const;
 };
+
+// Why url cannot be the Website URL (empty when it can): an address other than http(s).
+std::string WebsiteUrlProblem(const std::string& url);
 
 // Every row, in the order of the sheet and of the logfile lines.
 std::span<const SetupField> SetupFields();

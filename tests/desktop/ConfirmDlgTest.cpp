@@ -314,14 +314,19 @@ TEST_F(ConfirmDlgTest, ResizingMovesTheButtonsAndThePlacementIsKept) {
     wxWindow* ok = dlg.FindWindow(wxID_OK);
     const wxRect okBefore = ok->GetRect(), listBefore = dlg.List()->GetRect();
     const wxSize client = dlg.GetClientSize();
+    PumpFor(200);
+    const int eventBefore = dlg.List()->GetColumnWidth(2);
     dlg.SetClientSize(client + wxSize(50, 30));
     PumpFor(200);
+    // The event column takes the room the dialog gained.
+    EXPECT_EQ(dlg.List()->GetColumnWidth(2), eventBefore + 50);
     ASSERT_EQ(dlg.GetClientSize(), client + wxSize(50, 30));
     EXPECT_EQ(ok->GetRect(), wxRect(okBefore.x + 25, okBefore.y + 30, okBefore.width, okBefore.height));
     EXPECT_EQ(dlg.List()->GetRect(), wxRect(listBefore.x, listBefore.y, listBefore.width + 50, listBefore.height + 30));
     // Nothing may be shrunk below the size where the controls would meet.
     EXPECT_GT(dlg.SizeBox()->MinimumClientSize().Width, 0);
-    dlg.List()->SetColumnWidth(2, 222);
+    // A width the scorer set is kept (the event column is only ever widened to fill the list).
+    dlg.List()->SetColumnWidth(1, 222);
     grown = dlg.GetSize();
     width0 = dlg.List()->GetColumnWidth(0);
   }
@@ -330,7 +335,7 @@ TEST_F(ConfirmDlgTest, ResizingMovesTheButtonsAndThePlacementIsKept) {
   ASSERT_TRUE(model.Open());
   CConfirmDlg dlg(nullptr, model, &env.Profile);
   EXPECT_EQ(dlg.GetSize(), grown);
-  EXPECT_EQ(dlg.List()->GetColumnWidth(2), 222);
+  EXPECT_EQ(dlg.List()->GetColumnWidth(1), 222);
   EXPECT_EQ(dlg.List()->GetColumnWidth(0), width0);
 }
 

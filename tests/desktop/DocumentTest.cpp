@@ -153,6 +153,11 @@ TEST_F(DocumentTest, NewClearsTheBrowserViewAndTheStatusTexts) {
   Doc().SetModified(false);
   frame->RunCommand(IdFileNew);
   EXPECT_TRUE(PumpUntil([&] { return frame->View()->CurrentUrl() == "about:blank"; }));
+  // The start page, not a blank one.
+  EXPECT_TRUE(PumpUntil([&] {
+    return Utf8(frame->View()->WebView()->GetPageSource()).find("Open the club") != std::string::npos;
+  })) << Utf8(frame->View()->WebView()->GetPageSource());
+  EXPECT_FALSE(frame->View()->State().CanGoBack);
   PumpUntil([] { return false; }, 100);
   EXPECT_EQ(frame->DialogBar()->StatusLine(), "");
   EXPECT_EQ(Utf8(frame->GetStatusBar()->GetStatusText(int(StatusCode::Main))), "");

@@ -94,6 +94,23 @@ TEST_F(HistoryDlgTest, SortTwiceOnSizeMovesTheMarks) {
   EXPECT_FALSE(dlg.FindWindow(CHistoryDlg::RemoveId)->IsEnabled());
 }
 
+TEST_F(HistoryDlgTest, ColumnsAreWideEnoughForTheirTexts) {
+  CColScoreFile history;
+  FillHistory(history);
+  history.GetAt(1).Event = "Tuesday Evening Open Pairs Championship Final";
+  history.GetAt(2).Session = "Afternoon";
+  CHistoryModel model(history);
+  CHistoryDlg dlg(nullptr, model, &env.Profile, {});
+  dlg.Show();
+  PumpFor(100);
+  CTBListCtrl& lc = *dlg.List();
+  // Texts that are not paths are shown whole: their column is as wide as the widest.
+  for (int column : {3, 4, 7, 8, 9, 11})
+    for (long row = 0; row < lc.GetItemCount(); ++row)
+      EXPECT_LT(lc.GetTextExtent(Wx(model.CellText(size_t(row), column))).x, lc.GetColumnWidth(column))
+          << column << " " << model.CellText(size_t(row), column);
+}
+
 TEST_F(HistoryDlgTest, PathsAreShortenedToTheirColumnAndWholeInTheTooltip) {
   CColScoreFile history;
   FillHistory(history);

@@ -6,8 +6,10 @@
 #include <wx/bookctrl.h>
 #include <wx/checkbox.h>
 #include <wx/datectrl.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timectrl.h>
+#include <wx/tooltip.h>
 
 #include <filesystem>
 
@@ -116,7 +118,7 @@ TEST(SetupSheet, DaysToIndexOutOfRangeKeepsTheSheetOpenOnTheWebsitePage) {
     answers.ThenClick(wxID_OK);
     EXPECT_FALSE(sheet.TakeValues()) << bad;
     ASSERT_EQ(answers.Seen.size(), 1u) << bad;
-    EXPECT_EQ(answers.Seen[0], "Tabulonix: Enter an integer between 0 and 999999.");
+    EXPECT_EQ(answers.Seen[0], "Tabulonix: Days To Index: enter a whole number between 0 and 999999.");
     EXPECT_EQ(sheet.GetBookCtrl()->GetSelection(), S::WebsitePage) << bad;
   }
   for (const char* good : {"0", "999999", " 7 "}) {
@@ -124,6 +126,54 @@ TEST(SetupSheet, DaysToIndexOutOfRangeKeepsTheSheetOpenOnTheWebsitePage) {
     EXPECT_TRUE(sheet.TakeValues()) << good;
   }
   EXPECT_EQ(model.Values.DaysToIndex, 7u);
+}
+
+TEST(SetupSheet, ExplainsItselfAndRefusesAWebsiteUrlThatIsNoWebAddress) {
+  test::TestEnv env;
+  CSetup setup;
+  setup.WebsiteUrl = "https://www.harbourbridge.org.uk/";
+  CSetupModel model(setup, 1700000000);
+  S sheet(nullptr, model, false, env.Ui);
+  sheet.Show();
+  // Every text field says what it holds, with an example.
+  for (auto [page, id] : {std::pair{S::ComputerPage, int(S::IdScoreFileDirectory)},
+                          {S::WebsitePage, S::IdWebsiteUrl},
+                          {S::WebsitePage, S::IdWebsiteScoreDir},
+                          {S::WebsitePage, S::IdDaysToIndex},
+                          {S::FtpPage, S::IdFtpServer},
+                          {S::FtpPage, S::IdFtpDirectory}}) {
+    wxToolTip* tip = sheet.Control(page, id)->GetToolTip();
+    ASSERT_NE(tip, nullptr) << id;
+    EXPECT_THAT(Utf8(tip->GetTip()), HasSubstr("Example: ")) << id;
+  }
+  // The greyed date says how to change it; the two folders say where they are.
+  auto labels = [&](S::Page page) {
+    std::string all;
+    for (wxWindow* w : sheet.PageWindow(page)->GetChildren())
+      if (auto* t = dynamic_cast<wxStaticText*>(w)) all += Utf8(t->GetLabel()) + "|";
+    return all;
+  };
+  EXPECT_FALSE(sheet.Control(S::ComputerPage, S::IdPostDate)->IsEnabled());
+  EXPECT_THAT(labels(S::ComputerPage), HasSubstr("Hold Shift while opening Setup to change"));
+  EXPECT_THAT(labels(S::ComputerPage), HasSubstr("Score File Directory (this computer):"));
+  EXPECT_THAT(labels(S::WebsitePage), HasSubstr("Score File Directory (on the website):"));
+  for (S::Page page : {S::ComputerPage, S::WebsitePage, S::FtpPage}) {
+    sheet.GetBookCtrl()->SetSelection(page);
+    test::Screenshot(&sheet, "setup-page-" + std::to_string(int(page)));
+  }
+
+  sheet.GetBookCtrl()->SetSelection(S::FtpPage);
+  TextBox(sheet, S::WebsitePage, S::IdWebsiteUrl)->ChangeValue("ftp.harbourbridge.org.uk");
+  DialogAnswerer answers;
+  answers.ThenClick(wxID_OK);
+  EXPECT_FALSE(sheet.TakeValues());
+  ASSERT_EQ(answers.Seen.size(), 1u);
+  EXPECT_THAT(answers.Seen[0], HasSubstr("Website URL: enter the address of the club's website"));
+  EXPECT_EQ(sheet.GetBookCtrl()->GetSelection(), S::WebsitePage);
+  EXPECT_EQ(model.Values.WebsiteUrl, "https://www.harbourbridge.org.uk/");
+  TextBox(sheet, S::WebsitePage, S::IdWebsiteUrl)->ChangeValue("http://www.harbourbridge.org.uk/results/");
+  EXPECT_TRUE(sheet.TakeValues());
+  EXPECT_EQ(model.Values.WebsiteUrl, "http://www.harbourbridge.org.uk/results/");
 }
 
 TEST(SetupSheet, ControlsReadBackIntoTheModel) {

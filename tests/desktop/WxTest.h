@@ -56,11 +56,18 @@ inline void Screenshot(wxWindow* window, const std::string& name) {
   if (std::system("command -v xwd >/dev/null 2>&1") == 0) {
     const std::string dump = std::string(dir) + "/" + name + ".xwd";
     // A dialog is taken by its title: it may have a depth of its own, which a dump of the
-    // whole screen does not show.
+    // whole screen does not show. The title is made unique for the moment of the dump, so an
+    // earlier window of the same title is never taken instead.
     std::string source = "-root", crop;
-    if (auto* dialog = dynamic_cast<wxDialog*>(window)) {
-      std::string title = dialog->GetTitle().utf8_string(), quoted;
-      for (char c : title) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    wxDialog* dialog = dynamic_cast<wxDialog*>(window);
+    const wxString title = dialog ? dialog->GetTitle() : wxString();
+    if (dialog) {
+      static int shots = 0;
+      const std::string unique = title.utf8_string() + " (shot " + std::to_string(++shots) + ")";
+      dialog->SetTitle(wxString::FromUTF8(unique));
+      PumpFor(100);
+      std::string quoted;
+      for (char c : unique) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
       source = "-name '" + quoted + "'";
     } else {
       crop = " " + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
@@ -69,7 +76,9 @@ inline void Screenshot(wxWindow* window, const std::string& name) {
     const std::string command = "xwd -silent " + source + " > '" + dump +
                                 "' && /usr/bin/python3 '" TX_SOURCE_DIR "/tests/desktop/xwd2png.py' '" + dump + "' '" +
                                 png + "'" + crop + "; rm -f '" + dump + "'";
-    if (std::system(command.c_str()) == 0) return;
+    const bool taken = std::system(command.c_str()) == 0;
+    if (dialog) dialog->SetTitle(title);
+    if (taken) return;
   }
   wxBitmap picture(r.width, r.height, 24);
   {

@@ -80,6 +80,41 @@ TEST_F(SetupModelTest, BadValuesRejectedByName) {
   EXPECT_EQ(CSetupModel::GetByName(model.Values, "PostFilesModifiedAfter"), "2014-01-05 08:00:00");
 }
 
+TEST_F(SetupModelTest, WebsiteUrlMustBeAWebAddressAndMessagesNameTheField) {
+  struct Case {
+    const char* url;
+    bool ok;
+  } cases[] = {
+      {"", true},  // not set yet
+      {"http://www.harbourbridge.org.uk/", true},
+      {"HTTPS://club.example.org", true},
+      {"http://127.0.0.1:8080/site/", true},
+      {"www.harbourbridge.org.uk", false},
+      {"ftp://ftp.harbourbridge.org.uk/", false},
+      {"C:\\Club\\web", false},
+      {"https://", false},
+      {"http:///results", false},
+      {"https://www.example.org/my results/", false},
+  };
+  for (const Case& c : cases) {
+    const std::string problem = WebsiteUrlProblem(c.url);
+    EXPECT_EQ(problem.empty(), c.ok) << c.url;
+    CSetupModel model(setup, 5000);
+    std::string error;
+    EXPECT_EQ(model.SetByName("WebsiteUrl", c.url, error), c.ok) << c.url;
+    if (!c.ok) {
+      EXPECT_EQ(error, problem);
+      EXPECT_THAT(error, ::testing::StartsWith("Website URL: "));
+      EXPECT_THAT(error, ::testing::HasSubstr("https://"));
+    }
+  }
+  CSetupModel model(setup, 5000);
+  std::string error;
+  EXPECT_FALSE(model.SetByName("DaysToIndex", "1000000", error));
+  EXPECT_EQ(error, "Days To Index: enter a whole number between 0 and 999999.");
+  EXPECT_EQ(FindSetupField("WebsiteScoreFileDirectory")->Label(), "Score File Directory");
+}
+
 TEST_F(SetupModelTest, NewSetupStoresTheOpeningMoment) {
   setup.PostFilesModifiedAfter = 0;
   CSetupModel model(setup, 5000);
@@ -98,7 +133,8 @@ TEST_F(SetupModelTest, EveryTableRowRoundTripsAndLogsOneLineWhenChangedAlone) {
     std::string value, was, now;
     switch (f.Kind) {
       case SetupFieldKind::Text:
-        value = std::string("new ") + f.Name;
+        value =
+            f.Text == &CSetup::WebsiteUrl ? std::string("https://www.example.org/new/") : std::string("new ") + f.Name;
         was = record.*f.Text, now = value;
         break;
       case SetupFieldKind::Time:

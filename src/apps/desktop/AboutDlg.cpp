@@ -1,6 +1,5 @@
 #include "apps/desktop/AboutDlg.h"
 
-#include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
@@ -9,6 +8,7 @@
 #include <fmt/printf.h>
 
 #include "apps/desktop/Ids.h"
+#include "apps/desktop/ProgramIcon.h"
 #include "apps/desktop/WxText.h"
 #include "platform/Version.h"
 
@@ -23,8 +23,7 @@ CAboutDlg::CAboutDlg(wxWindow* parent, const std::string& legalNotice) : wxDialo
   text->Add(new wxStaticText(this, IdAboutVersion, Wx(AboutVersionText())), 0, wxBOTTOM, 8);
   text->Add(new wxStaticText(this, IdAboutNotice, Wx(legalNotice.empty() ? BuiltInNotice : legalNotice)));
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  row->Add(new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX)), 0,
-           wxRIGHT, 12);
+  row->Add(new wxStaticBitmap(this, IdAboutIcon, ProgramIconBitmap(FromDIP(48))), 0, wxRIGHT, 12);
   row->Add(text, 1, wxALIGN_CENTER_VERTICAL);
   auto* ok = new wxButton(this, wxID_OK, "OK");
   ok->SetDefault();
@@ -32,6 +31,7 @@ CAboutDlg::CAboutDlg(wxWindow* parent, const std::string& legalNotice) : wxDialo
   top->Add(row, 0, wxALL, 12);
   top->Add(ok, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 12);
   SetSizerAndFit(top);
+  SetProgramIcon(this);
   CentreOnParent();
 }
 

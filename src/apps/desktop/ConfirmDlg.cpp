@@ -3,14 +3,20 @@
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include "apps/desktop/HelpWindow.h"
 #include "apps/desktop/Ids.h"
+#include "apps/desktop/ProgramIcon.h"
 #include "apps/desktop/SizeBox.h"
 #include "apps/desktop/TBListCtrl.h"
 #include "apps/desktop/WxText.h"
+#include "platform/Profile.h"
 
 namespace tx::wxui {
 
@@ -35,7 +41,7 @@ CConfirmDlg::CConfirmDlg(wxWindow* parent, CConfirmModel& model, CProfile* profi
     : wxDialog(parent, wxID_ANY, Wx(model.Title()), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       model_(model) {
-  SetIcon(wxArtProvider::GetIcon(wxART_EXECUTABLE_FILE, wxART_FRAME_ICON));
+  SetProgramIcon(this);
   ++populating_;
 
   auto* top = new wxBoxSizer(wxVERTICAL);
@@ -65,8 +71,18 @@ CConfirmDlg::CConfirmDlg(wxWindow* parent, CConfirmModel& model, CProfile* profi
   ok->SetDefault();
   CentreOnParent();
 
+  // A size the scorer left is kept; only a first opening widens the dialog to its columns.
+  const bool placed = profile && !profile->GetString(PlacementKey, "WindowRect", "").empty();
   sizeBox_ = std::make_unique<CSizeBox>(this, kStretch, profile, PlacementKey, true);
   Fill();
+  // Whole texts where there is room, and the event takes what a grown dialog adds.
+  for (int c = 0; c < CConfirmModel::ColumnCount; ++c)
+    if (std::string_view(CConfirmModel::Columns()[size_t(c)].Heading) == "Event") list_->SetStretchColumn(c);
+  list_->FitColumnsToContent(360, 0, 24);
+  // A dialog wide enough for its columns, as far as the screen allows.
+  const int lack = list_->NeededWidth() + FromDIP(24) - list_->GetClientSize().x;
+  const int room = wxDisplay(this).GetClientArea().width - GetSize().x;
+  if (!placed && lack > 0 && room > 0) SetSize(GetSize() + wxSize(std::min(lack, room), 0));
   --populating_;
   UpdateCheckAll();
   list_->SetFocus();

@@ -9,6 +9,7 @@
 #include <wx/webview.h>
 
 #include "apps/desktop/BrowserView.h"
+#include "apps/desktop/ProgramIcon.h"
 #include "apps/desktop/WxText.h"
 #include "dialogs/Guide.h"
 
@@ -31,6 +32,7 @@ CHelpDlg::CHelpDlg(wxWindow* parent, const std::string& url)
   auto* close = new wxButton(this, wxID_CANCEL, "Close");
   top->Add(close, 0, wxALIGN_RIGHT | wxALL, 8);
   SetSizerAndFit(top);
+  SetProgramIcon(this);
   SetEscapeId(wxID_CANCEL);
   // Escape closes the guide even while the page has the focus.
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {

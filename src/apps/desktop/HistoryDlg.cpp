@@ -8,6 +8,7 @@
 #include "application/TabulonixApp.h"
 #include "apps/desktop/HelpWindow.h"
 #include "apps/desktop/Ids.h"
+#include "apps/desktop/ProgramIcon.h"
 #include "apps/desktop/SizeBox.h"
 #include "apps/desktop/TBListCtrl.h"
 #include "apps/desktop/WxText.h"
@@ -33,7 +34,7 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, CHistoryModel& model, CProfile* profi
     : wxDialog(parent, wxID_ANY, "History", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       model_(model),
       add_(std::move(add)) {
-  SetIcon(wxArtProvider::GetIcon(wxART_EXECUTABLE_FILE, wxART_FRAME_ICON));
+  SetProgramIcon(this);
   auto* top = new wxBoxSizer(wxVERTICAL);
   list_ = new CTBListCtrl(this, ListId, wxLC_REPORT | wxLC_VIRTUAL | wxBORDER_SUNKEN);
   list_->CellText = [this](long row, int column) { return ShownText(row, column); };
@@ -64,10 +65,26 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, CHistoryModel& model, CProfile* profi
   ok->SetDefault();
   CentreOnParent();
 
+  // The scorer's columns first where the list can show its columns in another order; a saved
+  // order, restored by the size box, replaces this one.
+  if (!list_->GetColumnsOrder().empty()) {
+    wxArrayInt order;
+    for (int c : {8, 9, 11, 10, 0, 1, 2, 3, 4, 5, 6, 7, 12}) order.Add(c);
+    list_->SetColumnsOrder(order);
+  }
   // After the columns exist, so that their saved widths apply.
   sizeBox_ = std::make_unique<CSizeBox>(this, kStretch, profile, PlacementKey, true);
   ShowSortMarks();
   Fill();
+  // Whole texts (paths keep their width: they are shortened to fit, whole in the tooltip), and
+  // the event takes what a grown dialog adds.
+  list_->FullCellText = [this](long row, int column) {
+    if (row < 0 || size_t(row) >= model_.RowCount() || CHistoryModel::Columns()[size_t(column)].ShortenedPath)
+      return std::string();
+    return model_.CellText(size_t(row), column);
+  };
+  list_->SetStretchColumn(8);
+  list_->FitColumnsToContent(480);
   list_->SetFocus();
 
   list_->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) {

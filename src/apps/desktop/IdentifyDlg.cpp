@@ -11,6 +11,7 @@
 #include <wx/textctrl.h>
 
 #include "apps/desktop/HelpWindow.h"
+#include "apps/desktop/ProgramIcon.h"
 #include "apps/desktop/TextDialog.h"
 #include "apps/desktop/WxText.h"
 #include "status/Ui.h"
@@ -71,6 +72,7 @@ CIdentifyDlg::CIdentifyDlg(wxWindow* parent, CIdentifyValues& values, CProfile* 
   buttons->Add(new wxButton(this, wxID_HELP, "Help"), 0, wxLEFT, 6);
   top->Add(buttons, 0, wxEXPAND | wxALL, 10);
   SetSizerAndFit(top);
+  SetProgramIcon(this);
   ok->SetDefault();
   event_->SetFocus();
   CentreOnParent();

@@ -46,6 +46,7 @@ enum Id : int {
   IdTextEdit = 1066,
   IdAboutVersion = 1122,
   IdAboutNotice = 1123,
+  IdAboutIcon = 1125,
 };
 
 }  // namespace tx::wxui

@@ -18,6 +18,7 @@
 #include "apps/desktop/HelpWindow.h"
 #include "apps/desktop/Ids.h"
 #include "apps/desktop/LogViewer.h"
+#include "apps/desktop/ProgramIcon.h"
 #include "apps/desktop/SizeBox.h"
 #include "apps/desktop/WxText.h"
 #include "dialogs/BrowserState.h"
@@ -50,6 +51,7 @@ CMainFrame::CMainFrame(Services& services, CWxStatusSink& sink, IAppCommands* co
       sink_(sink),
       commands_(commands) {
   if (std::optional<CRect> r = LoadWindowRect(services_.Profile, MainWindowPlacementKey, Monitors())) SetSize(ToWx(*r));
+  SetProgramIcon(this);
 
   // Status bar: main pane, network pane (150 pixels, empty), Caps, Num and Scroll Lock.
   wxStatusBar* status = CreateStatusBar(5);

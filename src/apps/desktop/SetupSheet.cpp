@@ -21,6 +21,7 @@
 #include "application/SetupTest.h"
 #include "application/TabulonixApp.h"
 #include "apps/desktop/HelpWindow.h"
+#include "apps/desktop/ProgramIcon.h"
 #include "apps/desktop/SetupTestDlg.h"
 #include "apps/desktop/WxText.h"
 #include "dialogs/SetupFields.h"
@@ -87,6 +88,50 @@ const SheetCheck kChecks[] = {
     {"UploadToSubdirectories", CSetupPropSheet::IdCheck1093, "Upload to subdirectories (recommended)"},
     {"AlertNoBws", CSetupPropSheet::IdAlertNoBws, "Alert if BWS file not found (BridgeWebs only)"},
 };
+
+// What each field holds, with an example, shown when the mouse rests on it.
+struct FieldTip {
+  int Id;
+  const char* Text;
+};
+const FieldTip kTips[] = {
+    {CSetupPropSheet::IdScoreFileDirectory,
+     "The folder on this computer where the scoring program saves its game files.\nExample: C:\\ACBLscore\\GameFiles "
+     "or /home/scorer/games"},
+    {CSetupPropSheet::IdPostDate,
+     "Only game files changed after this moment are offered for posting. Hold Shift while you open Setup to change "
+     "it."},
+    {CSetupPropSheet::IdPostTime,
+     "Only game files changed after this moment are offered for posting. Hold Shift while you open Setup to change "
+     "it."},
+    {CSetupPropSheet::IdHtmlLayout, "The converter's layout for the results page (optional).\nExample: results.layout"},
+    {CSetupPropSheet::IdPdfLayout, "The converter's layout for the hand record PDF (optional).\nExample: hands.layout"},
+    {CSetupPropSheet::IdWebsiteUrl,
+     "The address of the club's website, as a browser shows it.\nExample: https://www.harbourbridge.org.uk/"},
+    {CSetupPropSheet::IdIndexTemplate,
+     "The index page's template on the website, with the <!--tabulonix:index--> line.\nExample: "
+     "index_template.htm"},
+    {CSetupPropSheet::IdIndexFilename, "The name of the results index page on the website.\nExample: index.htm"},
+    {CSetupPropSheet::IdOldestToIndex, "Results posted before this date are left out of the index."},
+    {CSetupPropSheet::IdDaysToIndex, "How many days of results the index lists; 0 lists all.\nExample: 365"},
+    {CSetupPropSheet::IdWebsiteScoreDir,
+     "The folder on the website (below the Website URL) where results pages go.\nExample: results"},
+    {CSetupPropSheet::IdScoreTemplate,
+     "The results page's template in that folder, with the <!--tabulonix:insert--> line.\nExample: "
+     "score_template.htm"},
+    {CSetupPropSheet::IdFtpServer,
+     "The server the hosting company gave for uploads: ftp://, ftps:// or sftp:// and its name.\nExample: "
+     "ftps://ftp.harbourbridge.org.uk"},
+    {CSetupPropSheet::IdFtpUser, "The user name of the upload account.\nExample: harbourbc"},
+    {CSetupPropSheet::IdFtpPassword, "The password of the upload account; it is kept protected on this computer."},
+    {CSetupPropSheet::IdFtpDirectory,
+     "The folder after login that holds the website (often empty).\nExample: public_html"},
+};
+
+void AddTips(wxWindow* page) {
+  for (const FieldTip& t : kTips)
+    if (wxWindow* w = page->FindWindow(t.Id)) w->SetToolTip(t.Text);
+}
 
 // A label and its control in a two-column grid.
 void Row(wxFlexGridSizer* grid, wxWindow* parent, const char* label, wxWindow* control) {
@@ -156,6 +201,7 @@ CSetupPropSheet::CSetupPropSheet(wxWindow* parent, CSetupModel& model, bool shif
   GetBookCtrl()->AddPage(MakeFtpPage(), "FTP");
   CreateButtons(wxOK | wxCANCEL | wxHELP);
   LayoutDialog();
+  SetProgramIcon(this);
   SetMinSize(GetSize());
   Bind(wxEVT_BUTTON, &CSetupPropSheet::OnOk, this, wxID_OK);
   Bind(
@@ -203,8 +249,8 @@ wxWindow* CSetupPropSheet::MakeComputerPage() {
     row->Add(button, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
     return row;
   };
-  Row(grid, page,
-      "Score File Directory:", browseRow(folder_, IdScoreFileDirectory, IdBrowseFolder, v.ScoreFileDirectory));
+  Row(grid, page, "Score File Directory (this computer):",
+      browseRow(folder_, IdScoreFileDirectory, IdBrowseFolder, v.ScoreFileDirectory));
   auto* when = new wxBoxSizer(wxHORIZONTAL);
   const wxDateTime shown = ToWxDate(v.PostFilesModifiedAfter);
   postDate_ =
@@ -212,6 +258,10 @@ wxWindow* CSetupPropSheet::MakeComputerPage() {
   postTime_ = new wxTimePickerCtrl(page, IdPostTime, shown);
   when->Add(postDate_, 0, wxALIGN_CENTER_VERTICAL);
   when->Add(postTime_, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 8);
+  // A greyed control shows no tooltip: the way to change it is said beside it.
+  if (!shift_)
+    when->Add(new wxStaticText(page, IdPostDateNote, "Hold Shift while opening Setup to change"), 0,
+              wxLEFT | wxALIGN_CENTER_VERTICAL, 8);
   Row(grid, page, "Post Files Modified After:", when);
   Row(grid, page, "HTML Layout:", browseRow(html_, IdHtmlLayout, IdBrowseHtml, v.HtmlLayout));
   Row(grid, page, "PDF Layout:", browseRow(pdf_, IdPdfLayout, IdBrowsePdf, v.PdfLayout));
@@ -219,6 +269,7 @@ wxWindow* CSetupPropSheet::MakeComputerPage() {
   auto* checks = new wxBoxSizer(wxVERTICAL);
   AddChecks(page, checks, SetupPage::Computer, v);
   top->Add(checks, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+  AddTips(page);
   page->SetSizer(top);
   // The cut-off moves only on purpose: Shift held when Setup was opened.
   if (!shift_) {
@@ -256,13 +307,14 @@ wxWindow* CSetupPropSheet::MakeWebsitePage() {
   daysRow->Add(spin_, 0, wxALIGN_CENTER_VERTICAL);
   daysRow->Add(new wxStaticText(page, wxID_ANY, "(0 = All)"), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 8);
   Row(grid, page, "Days To Index:", daysRow);
-  Row(grid, page, "Score File Directory:", Edit(page, IdWebsiteScoreDir, v.WebsiteScoreFileDirectory));
+  Row(grid, page, "Score File Directory (on the website):", Edit(page, IdWebsiteScoreDir, v.WebsiteScoreFileDirectory));
   Row(grid, page, "Score File Template Filename:", Edit(page, IdScoreTemplate, v.ScoreFileTemplateFilename));
   top->Add(grid, 0, wxEXPAND | wxALL, 10);
   auto* checks = new wxBoxSizer(wxVERTICAL);
   AddChecks(page, checks, SetupPage::Website, v);
   top->Add(checks, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
   AddTestButton(page, top);
+  AddTips(page);
   page->SetSizer(top);
   // The spin button and the box show the same number.
   spin_->Bind(wxEVT_SPIN, [this](wxSpinEvent& e) { days_->ChangeValue(Wx(std::to_string(e.GetPosition()))); });
@@ -290,6 +342,7 @@ wxWindow* CSetupPropSheet::MakeFtpPage() {
   AddChecks(page, checks, SetupPage::Ftp, v);
   top->Add(checks, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
   AddTestButton(page, top);
+  AddTips(page);
   page->SetSizer(top);
   return page;
 }
@@ -339,6 +392,17 @@ bool CSetupPropSheet::TakeValues() {
     box.ShowModal();
     days_->SetFocus();
     days_->SelectAll();
+    return false;
+  }
+  const std::string url = Text(PageWindow(WebsitePage), IdWebsiteUrl);
+  if (std::string problem = WebsiteUrlProblem(url); !problem.empty()) {
+    GetBookCtrl()->SetSelection(WebsitePage);
+    wxGenericMessageDialog box(this, Wx(problem), "Tabulonix", wxOK | wxICON_EXCLAMATION);
+    box.ShowModal();
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(Control(WebsitePage, IdWebsiteUrl))) {
+      edit->SetFocus();
+      edit->SelectAll();
+    }
     return false;
   }
   CSetup& v = model_.Values;

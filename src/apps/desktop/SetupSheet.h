@@ -56,6 +56,7 @@ class CSetupPropSheet : public wxPropertySheetDialog {
     IdPassive = 1094,
     IdAlertNoBws = 1091,
     IdTest = 1200,  // on the Website and FTP pages
+    IdPostDateNote = 1201,
   };
   enum Page { ComputerPage = 0, WebsitePage = 1, FtpPage = 2 };
   static constexpr const char* FolderTitle = "Select directory that Tabulonix will search for score files";

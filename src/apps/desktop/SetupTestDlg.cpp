@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "apps/desktop/ProgramIcon.h"
 #include "apps/desktop/WxText.h"
 
 namespace tx::wxui {
@@ -24,6 +25,7 @@ CSetupTestDlg::CSetupTestDlg(wxWindow* parent, Runner run)
   close_->Disable();
   top->Add(close_, 0, wxALIGN_RIGHT | wxALL, 10);
   SetSizerAndFit(top);
+  SetProgramIcon(this);
   SetMinSize(GetSize());
   // Not closed while a step runs: the steps use the dialog's text.
   SetEscapeId(wxID_NONE);

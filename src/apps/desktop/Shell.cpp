@@ -51,7 +51,12 @@ CShell::CShell(const Places& places)
   commands_->ShowSetup = [this] { RunSetupCommand(frame_, *app_, wxGetKeyState(WXK_SHIFT)); };
   commands_->ShowHistory = [this] { RunViewHistory(*app_, frame_, &profile_); };
   commands_->DocumentCleared = [this] {
-    if (frame_) frame_->View()->Navigate("about:blank");
+    // A blank setup: the start page again, with its way to Setup and the recent files.
+    // Back must not lead to the pages of the setup that was closed.
+    if (frame_) {
+      frame_->View()->WebView()->ClearHistory();
+      frame_->ShowStartPage();
+    }
     status_.SendStatus("", StatusCode::Main);
     status_.SendStatus("", StatusCode::Network);
     status_.SendStatus("", StatusCode::Address);

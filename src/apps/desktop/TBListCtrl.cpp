@@ -35,6 +35,59 @@ long CTBListCtrl::AppendColumnFitted(const std::string& heading, wxListColumnFor
   return AppendColumn(Wx(heading), format, w);
 }
 
+void CTBListCtrl::FitColumnsToContent(int maxWidth, int extraColumn, int extra) {
+  const int margin = FromDIP(16);
+  const int cap = FromDIP(maxWidth);
+  // Measuring every row of a long history would be slow; its first rows show the kind of text.
+  const long rows = std::min<long>(GetItemCount(), 200);
+  for (int c = 0; c < GetColumnCount(); ++c) {
+    wxListItem header;
+    header.SetMask(wxLIST_MASK_TEXT);
+    GetColumn(c, header);
+    int want = GetTextExtent(header.GetText()).x + margin;
+    for (long r = 0; r < rows; ++r) {
+      const std::string text = FullCellText ? FullCellText(r, c) : CellTextOf(r, c);
+      if (!text.empty()) want = std::max(want, std::min(cap, GetTextExtent(Wx(text)).x + margin));
+    }
+    if (c == extraColumn) want += FromDIP(extra);
+    // The stretching column is as wide as its texts or the room left, whatever it was before.
+    if (c == stretchColumn_)
+      stretchNatural_ = want;
+    else if (want > GetColumnWidth(c))
+      SetColumnWidth(c, want);
+  }
+  StretchToFit();
+}
+
+int CTBListCtrl::NeededWidth() const {
+  int width = 0;
+  for (int c = 0; c < GetColumnCount(); ++c) width += c == stretchColumn_ ? stretchNatural_ : GetColumnWidth(c);
+  return width;
+}
+
+void CTBListCtrl::SetStretchColumn(int column) {
+  if (stretchColumn_ < 0 && column >= 0)
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+      e.Skip();
+      // After the list has its new size.
+      CallAfter([this] { StretchToFit(); });
+    });
+  stretchColumn_ = column;
+  stretchNatural_ = column >= 0 ? GetColumnWidth(column) : 0;
+  StretchToFit();
+}
+
+void CTBListCtrl::StretchToFit() {
+  if (stretchColumn_ < 0 || stretchColumn_ >= GetColumnCount()) return;
+  int others = 0;
+  for (int c = 0; c < GetColumnCount(); ++c)
+    if (c != stretchColumn_) others += GetColumnWidth(c);
+  // Leaves room for a vertical scroll bar, so that a grown list does not scroll sideways.
+  const int room = GetClientSize().x - others - FromDIP(4);
+  const int width = std::max(stretchNatural_, room);
+  if (width != GetColumnWidth(stretchColumn_)) SetColumnWidth(stretchColumn_, width);
+}
+
 ListCell CTBListCtrl::CellAt(const wxPoint& point) const {
   ListCell cell;
   int flags = 0;

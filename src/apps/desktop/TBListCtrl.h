@@ -30,6 +30,19 @@ class CTBListCtrl : public wxListCtrl {
   long AppendColumnFitted(const std::string& heading, wxListColumnFormat format, int width,
                           const std::string& sample = {});
 
+  // Widens every column to its heading and the whole texts of its cells (of a virtual list,
+  // the first rows), at most maxWidth (for a 96-dpi screen); a column never gets narrower.
+  // extra: more room for one column (the check boxes of the first).
+  void FitColumnsToContent(int maxWidth = 360, int extraColumn = -1, int extra = 0);
+  // The column that takes the room the others leave when the list grows (-1: none); set it
+  // before fitting.
+  void SetStretchColumn(int column);
+  // The width of the columns with the stretching one only as wide as its texts.
+  int NeededWidth() const;
+
+  // Whole texts of a virtual list's cells, for fitting, when CellText gives them shortened.
+  std::function<std::string(long row, int column)> FullCellText;
+
   // True while a cell's text is being fetched for its tooltip.
   bool FetchingTooltip() const { return tooltip_ > 0; }
 
@@ -56,6 +69,10 @@ class CTBListCtrl : public wxListCtrl {
   void OnMotion(wxMouseEvent& e);
   std::string CellTextOf(long row, int column) const;
 
+  void StretchToFit();
+
+  int stretchColumn_ = -1;
+  int stretchNatural_ = 0;  // its width before it was stretched
   int tooltip_ = 0;
   std::string lastTip_;
   ListCell tipCell_;

@@ -4,6 +4,7 @@
 #include <wx/font.h>
 
 #include "apps/desktop/Ids.h"
+#include "apps/desktop/ProgramIcon.h"
 #include "apps/desktop/SizeBox.h"
 #include "apps/desktop/WxText.h"
 #include "dialogs/TextViewer.h"
@@ -24,7 +25,7 @@ CTextDialog::CTextDialog(wxWindow* parent, CProfile* profile, Options options)
   edit_ = new wxTextCtrl(this, IdTextEdit, Wx(UniformLineEnds(options.Text)), wxPoint(0, 0), client,
                          wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
   if (options.FixedFont) edit_->SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_TELETYPE).FaceName("Courier New")));
-  SetIcon(wxArtProvider::GetIcon(wxART_INFORMATION, wxART_FRAME_ICON));
+  SetProgramIcon(this);
   sizeBox_ = std::make_unique<CSizeBox>(this, kStretch, profile, key_, true);
   Bind(wxEVT_CLOSE_WINDOW, &CTextDialog::OnClose, this);
   Bind(wxEVT_BUTTON, &CTextDialog::OnEscape, this, wxID_CANCEL);

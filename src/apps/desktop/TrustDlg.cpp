@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "apps/desktop/HelpWindow.h"
+#include "apps/desktop/ProgramIcon.h"
 #include "apps/desktop/WxText.h"
 #include "apps/desktop/WxUi.h"
 
@@ -88,6 +89,7 @@ CTrustDlg::CTrustDlg(wxWindow* parent, const TrustWords& words)
   row->Add(no, 0, wxLEFT, 6);
   top->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
   SetSizerAndFit(top);
+  SetProgramIcon(this);
   SetEscapeId(wxID_NO);
   SetAffirmativeId(wxID_YES);
   no->SetDefault();

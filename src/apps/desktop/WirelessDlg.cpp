@@ -13,6 +13,7 @@
 #include <wx/utils.h>
 
 #include "apps/desktop/HelpWindow.h"
+#include "apps/desktop/ProgramIcon.h"
 #include "apps/desktop/WxText.h"
 #include "scorefile/WirelessDialog.h"
 
@@ -66,6 +67,7 @@ CWirelessDialog::CWirelessDialog(wxWindow* parent, CWirelessDialogModel& model, 
 
   ShowModel();
   SetSizerAndFit(top);
+  SetProgramIcon(this);
   SetMinSize(GetSize());
   SetEscapeId(IdOmitData);
   tryAgain->SetDefault();
