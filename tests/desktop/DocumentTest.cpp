@@ -130,6 +130,8 @@ TEST_F(DocumentTest, NewClearsTheBrowserViewAndTheStatusTexts) {
   const std::filesystem::path page = env.Root() / "results.htm";
   std::ofstream(page) << "<html><body>Tuesday pairs</body></html>";
   CMainFrame* frame = shell.Frame();
+  // The start page first: loading late on a busy machine, it replaced the page below.
+  PumpUntil([&] { return Utf8(frame->View()->WebView()->GetPageSource()).find("Open the club") != std::string::npos; });
   frame->View()->Navigate(page.string());
   ASSERT_TRUE(PumpUntil([&] { return frame->View()->CurrentUrl().find("results.htm") != std::string::npos; }));
   auto showOld = [&] {
