@@ -59,7 +59,7 @@ TEST_F(StagingTest, FileInPlaceOfFolderAborts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    fs::remove_all(env_.Home() / ".local" / "share" / "Kestrova");
+    fs::remove_all(Base().parent_path());
     fs::create_directories(c.File.parent_path());
     env_.WriteFile(fs::relative(c.File, env_.Root()).string(), "file");
     data_.Setup.StagingDirectoryName = c.Stored;

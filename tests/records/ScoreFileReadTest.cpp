@@ -28,12 +28,14 @@ struct ScoreFileRead : ::testing::Test {
   }
   // Parses text as a local text score file named name.
   std::unique_ptr<CScoreFile> Read(const std::string& text, const std::string& name = "Club.txt", bool game = false) {
-    fs::path p = env.WriteFile("scores/" + name, text);
+    // A folder per call: a record still open keeps its file (Windows will not replace it).
+    fs::path p = env.WriteFile("scores/" + std::to_string(++reads_) + "/" + name, text);
     auto r = std::make_unique<CScoreFile>();
     EXPECT_EQ(r->Open(env.Svc, p.string(), nullptr, false, game), 1);
     EXPECT_EQ(r->Parse(env.Svc, true), 1);
     return r;
   }
+  int reads_ = 0;
 };
 
 TEST_F(ScoreFileRead, HeaderLinesFillTheIdentification) {

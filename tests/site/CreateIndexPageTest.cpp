@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "IndexTestSupport.h"
+#include "OnWindows.h"
 #include "PageElements.h"
 #include "platform/Errors.h"
 
@@ -74,6 +75,7 @@ const std::string kNewWeek = "</tbody><tbody>\n";
 }  // namespace
 
 TEST(CreateIndexPage, MultiPageGolden) {
+  TX_LINUX_ONLY("the pages are checked by a Python script started with std::system");
   IndexFixture f;
   f.Template = kTemplate;
   AddGoldenEntries(f);
@@ -271,6 +273,7 @@ TEST(CreateIndexPage, Failures) {
 }
 
 TEST(CreateIndexPage, TextFromScoreFilesAndListingsIsShownNotObeyed) {
+  TX_LINUX_ONLY("the pages are checked by a Python script started with std::system");
   IndexFixture f;
   f.Template = kTemplate;
   f.Setup.SetFlag(setupflag::MultiPageIndex | setupflag::LinkPdfHandRecords | setupflag::LinkComputerHandRecords, true);

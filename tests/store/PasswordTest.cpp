@@ -197,8 +197,11 @@ TEST_F(MachineSchemeTest, SchemesAndStartupTest) {
   EXPECT_EQ(error, 13u);
 
   EXPECT_EQ(TestDataProtection(), 1u);
+#ifndef _WIN32
+  // Without the machine's identity the Linux scheme is not available.
   tx::test::ScopedEnv missing("TABULONIX_MACHINE_ID_FILE", (env.Root() / "none").string());
   EXPECT_EQ(TestDataProtection(), 0u);
+#endif
 }
 
 TEST_F(MachineSchemeTest, GetFtpPasswordReportsFailureOnce) {
