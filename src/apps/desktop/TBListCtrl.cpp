@@ -93,13 +93,13 @@ ListCell CTBListCtrl::CellAt(const wxPoint& point) const {
   int flags = 0;
   const long row = HitTest(point, flags);
   if (row < 0 || !(flags & wxLIST_HITTEST_ONITEM)) return cell;
-  // Columns in the order they are displayed, from the unscrolled left edge.
 #ifdef __WXMSW__
   // The native list view scrolls by pixels in report view.
   const int x = point.x + GetScrollPos(wxHORIZONTAL);
 #else
   const int x = CalcUnscrolledPosition(point).x;
 #endif
+  // Columns in the order they are displayed, from the unscrolled left edge.
   int left = 0;
   const int count = GetColumnCount();
   for (int order = 0; order < count; ++order) {
