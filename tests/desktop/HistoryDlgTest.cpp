@@ -59,7 +59,7 @@ void Select(CHistoryDlg& dlg, std::initializer_list<long> rows) {
 
 void ClickHeader(CHistoryDlg& dlg, int column) {
   wxListEvent e(wxEVT_LIST_COL_CLICK, dlg.List()->GetId());
-  e.m_col = column;
+  e.m_col = dlg.ListColumnOf(column);
   e.SetEventObject(dlg.List());
   dlg.List()->GetEventHandler()->ProcessEvent(e);
 }
@@ -77,19 +77,19 @@ TEST_F(HistoryDlgTest, SortTwiceOnSizeMovesTheMarks) {
   EXPECT_EQ(dlg.GetTitle(), "History");
   ASSERT_EQ(dlg.List()->GetColumnCount(), 13);
   // Latest posting first at the start.
-  EXPECT_EQ(dlg.List()->GetSortMark(7), SortMark::Up);
+  EXPECT_EQ(dlg.List()->GetSortMark(dlg.ListColumnOf(7)), SortMark::Up);
   EXPECT_EQ(Column(dlg, 3), (std::vector<std::string>{"45,000 bytes", "1,234,567 bytes", "999 bytes"}));
 
   ClickHeader(dlg, 3);
   EXPECT_EQ(Column(dlg, 3), (std::vector<std::string>{"1,234,567 bytes", "45,000 bytes", "999 bytes"}));
-  EXPECT_EQ(dlg.List()->GetSortMark(3), SortMark::Up);
-  EXPECT_EQ(dlg.List()->GetSortMark(7), SortMark::None);
-  EXPECT_EQ(dlg.List()->GetSortIndicator(), 3);
+  EXPECT_EQ(dlg.List()->GetSortMark(dlg.ListColumnOf(3)), SortMark::Up);
+  EXPECT_EQ(dlg.List()->GetSortMark(dlg.ListColumnOf(7)), SortMark::None);
+  EXPECT_EQ(dlg.List()->GetSortIndicator(), dlg.ListColumnOf(3));
   EXPECT_TRUE(dlg.List()->IsAscendingSortIndicator());
 
   ClickHeader(dlg, 3);
   EXPECT_EQ(Column(dlg, 3), (std::vector<std::string>{"999 bytes", "45,000 bytes", "1,234,567 bytes"}));
-  EXPECT_EQ(dlg.List()->GetSortMark(3), SortMark::Down);
+  EXPECT_EQ(dlg.List()->GetSortMark(dlg.ListColumnOf(3)), SortMark::Down);
   EXPECT_FALSE(dlg.List()->IsAscendingSortIndicator());
   EXPECT_FALSE(dlg.FindWindow(CHistoryDlg::RemoveId)->IsEnabled());
 }
@@ -107,7 +107,8 @@ TEST_F(HistoryDlgTest, ColumnsAreWideEnoughForTheirTexts) {
   // Texts that are not paths are shown whole: their column is as wide as the widest.
   for (int column : {3, 4, 7, 8, 9, 11})
     for (long row = 0; row < lc.GetItemCount(); ++row)
-      EXPECT_LT(lc.GetTextExtent(Wx(model.CellText(size_t(row), column))).x, lc.GetColumnWidth(column))
+      EXPECT_LT(lc.GetTextExtent(Wx(model.CellText(size_t(row), column))).x,
+                lc.GetColumnWidth(dlg.ListColumnOf(column)))
           << column << " " << model.CellText(size_t(row), column);
 }
 
@@ -124,16 +125,87 @@ TEST_F(HistoryDlgTest, PathsAreShortenedToTheirColumnAndWholeInTheTooltip) {
   EXPECT_NE(shown, full);
   EXPECT_THAT(shown, ::testing::HasSubstr("..."));
   EXPECT_THAT(shown, ::testing::EndsWith("261215a.txt"));
-  EXPECT_LE(lc.GetTextExtent(Wx(shown)).x, lc.GetColumnWidth(0) - dlg.FromDIP(CHistoryDlg::PathMargin));
-  const wxRect cell = lc.CellRect(0, 0);
+  EXPECT_LE(lc.GetTextExtent(Wx(shown)).x,
+            lc.GetColumnWidth(dlg.ListColumnOf(0)) - dlg.FromDIP(CHistoryDlg::PathMargin));
+  const wxRect cell = lc.CellRect(0, dlg.ListColumnOf(0));
   EXPECT_EQ(lc.TooltipTextAt(wxPoint(cell.x + 10, cell.y + cell.height / 2)), full);
   // A wide column shows the whole path.
-  lc.SetColumnWidth(0, 1000);
+  lc.SetColumnWidth(dlg.ListColumnOf(0), 1000);
   EXPECT_EQ(dlg.ShownText(0, 0), full);
   // "Posted" is not a path and is never shortened; an empty cell has no tooltip.
   EXPECT_EQ(dlg.ShownText(0, 7), model.CellText(0, 7));
-  const wxRect flags = lc.CellRect(0, 1);
+  const wxRect flags = lc.CellRect(0, dlg.ListColumnOf(1));
   EXPECT_EQ(lc.TooltipTextAt(wxPoint(flags.x + 5, flags.y + flags.height / 2)), "");
+}
+
+// The headers from left to right, as displayed.
+std::vector<std::string> Headings(CTBListCtrl& lc) {
+  std::vector<std::string> out;
+  for (int k = 0; k < lc.GetColumnCount(); ++k) {
+    wxListItem header;
+    header.SetMask(wxLIST_MASK_TEXT);
+    lc.GetColumn(lc.GetColumnIndexFromOrder(k), header);
+    out.push_back(Utf8(header.GetText()));
+  }
+  return out;
+}
+
+TEST_F(HistoryDlgTest, TheScorersColumnsComeFirstWithTheirCellsUnderThem) {
+  CColScoreFile history;
+  FillHistory(history);
+  history.GetAt(0).Session = "Evening";
+  history.GetAt(0).Section = "B";
+  CHistoryModel model(history);
+  CHistoryDlg dlg(nullptr, model, &env.Profile, {});
+  dlg.Show();
+  PumpFor(100);
+  CTBListCtrl& lc = *dlg.List();
+  const std::vector<std::string> headings = Headings(lc);
+  ASSERT_EQ(headings.size(), 13u);
+  EXPECT_EQ(std::vector<std::string>(headings.begin(), headings.begin() + 4),
+            (std::vector<std::string>{"Event", "Session", "Date", "Sec"}));
+  // Every cell of a row holds its header's column: what the list shows and what the mouse finds
+  // in the middle of the cell.
+  for (long row = 0; row < lc.GetItemCount(); ++row)
+    for (int k = 0; k < lc.GetColumnCount(); ++k) {
+      const int shown = lc.GetColumnIndexFromOrder(k);
+      const int column = dlg.ModelColumnOf(shown);
+      ASSERT_GE(column, 0);
+      EXPECT_EQ(headings[size_t(k)], CHistoryModel::Columns()[size_t(column)].Heading);
+      EXPECT_EQ(Utf8(lc.GetItemText(row, shown)), dlg.ShownText(row, column)) << headings[size_t(k)];
+      const wxRect cell = lc.CellRect(row, shown);
+      EXPECT_EQ(lc.TooltipTextAt(wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2)),
+                model.CellText(size_t(row), column))
+          << headings[size_t(k)];
+    }
+}
+
+TEST_F(HistoryDlgTest, ASavedOrderAndWidthsLoadAndSaveInTheirFormat) {
+  // Per column of the history, as every earlier version kept them: the Posted column first.
+  const std::string widths = "150,60,150,140,250,160,140,250,180,200,50,90,100";
+  const std::string order = "1,2,3,4,5,6,7,0,8,9,10,11,12";
+  env.Profile.WriteString(CHistoryDlg::PlacementKey, "Width", widths);
+  env.Profile.WriteString(CHistoryDlg::PlacementKey, "Order", order);
+  {
+    CColScoreFile history;
+    FillHistory(history);
+    CHistoryModel model(history);
+    CHistoryDlg dlg(nullptr, model, &env.Profile, {});
+    dlg.Show();
+    PumpFor(100);
+    CTBListCtrl& lc = *dlg.List();
+    EXPECT_EQ(Headings(lc), (std::vector<std::string>{"Posted", "Pathname", "Flags", "Hand Records", "Size", "Modified",
+                                                      "Destination Path", "Destination Insert", "Event", "Session",
+                                                      "Sec", "Date", "Limits"}));
+    EXPECT_EQ(lc.GetColumnWidth(dlg.ListColumnOf(0)), 150);
+    EXPECT_EQ(lc.GetColumnWidth(dlg.ListColumnOf(7)), 250);
+    lc.SetColumnWidth(dlg.ListColumnOf(1), 70);
+  }
+  EXPECT_EQ(env.Profile.GetString(CHistoryDlg::PlacementKey, "Order"), order);
+  // The event's width follows the dialog (it takes the room left); the others keep theirs.
+  std::string saved = env.Profile.GetString(CHistoryDlg::PlacementKey, "Width");
+  EXPECT_THAT(saved, ::testing::StartsWith("150,70,150,140,250,160,140,250,")) << saved;
+  EXPECT_THAT(saved, ::testing::EndsWith(",200,50,90,100")) << saved;
 }
 
 TEST_F(HistoryDlgTest, RemoveTakesTheSelectedRecordsOut) {

@@ -5,6 +5,8 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+
 #include "application/TabulonixApp.h"
 #include "apps/desktop/HelpWindow.h"
 #include "apps/desktop/Ids.h"
@@ -37,16 +39,32 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, CHistoryModel& model, CProfile* profi
   SetProgramIcon(this);
   auto* top = new wxBoxSizer(wxVERTICAL);
   list_ = new CTBListCtrl(this, ListId, wxLC_REPORT | wxLC_VIRTUAL | wxBORDER_SUNKEN);
-  list_->CellText = [this](long row, int column) { return ShownText(row, column); };
-  for (int c = 0; c < CHistoryModel::ColumnCount; ++c) {
-    const HistoryColumn& col = CHistoryModel::Columns()[size_t(c)];
-    // Sizes, times and dates are read whole, not guessed from a cut-off text.
-    const char* sample = c == 3             ? "999,999 bytes"
-                         : c == 4 || c == 7 ? "Wed Dec 30 23:59:59 2026"
-                         : c == 11          ? "00/00/00"
-                                            : "";
-    list_->AppendColumnFitted(col.Heading, col.Align == HistoryAlign::Right ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT,
-                              col.Width, sample);
+  list_->CellText = [this](long row, int column) { return ShownText(row, ModelColumnOf(column)); };
+  for (int c = 0; c < CHistoryModel::ColumnCount; ++c) shown_.push_back(c);
+  AppendColumns();
+  // The scorer's columns first. A list that cannot show its columns in another order (wx's
+  // own list) gets them appended in that order, and the dialog applies the saved order and
+  // widths itself; otherwise the list reorders them and the size box restores them.
+  const std::vector<int> scorerFirst = {8, 9, 11, 10, 0, 1, 2, 3, 4, 5, 6, 7, 12};
+  const bool reorders = !list_->GetColumnsOrder().empty();
+  CSizeBox::ColumnsFn ownColumns;
+  if (!reorders) {
+    std::vector<int> positions(shown_.size());
+    for (size_t k = 0; k < scorerFirst.size(); ++k) positions[size_t(scorerFirst[k])] = int(k);
+    const SavedListColumns saved = profile ? LoadListColumns(*profile, PlacementKey) : SavedListColumns{};
+    shown_ = ColumnDisplayOrder(positions, saved.Columns);
+    list_->DeleteAllColumns();
+    AppendColumns();
+    for (int c = 0; c < CHistoryModel::ColumnCount && size_t(c) < saved.Columns.size(); ++c)
+      if (const std::optional<int>& width = saved.Columns[size_t(c)].Width)
+        list_->SetColumnWidth(ListColumnOf(c), *width);
+    // Saved as the list would save them: per column of the model, its width and position.
+    ownColumns = [this] {
+      std::vector<ListColumn> columns;
+      for (int c = 0; c < CHistoryModel::ColumnCount; ++c)
+        columns.push_back({list_->GetColumnWidth(ListColumnOf(c)), ListColumnOf(c)});
+      return columns;
+    };
   }
   list_->SetMinSize(FromDIP(wxSize(860, 320)));
   top->Add(list_, 1, wxEXPAND | wxALL, 10);
@@ -65,30 +83,26 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, CHistoryModel& model, CProfile* profi
   ok->SetDefault();
   CentreOnParent();
 
-  // The scorer's columns first where the list can show its columns in another order; a saved
-  // order, restored by the size box, replaces this one.
-  if (!list_->GetColumnsOrder().empty()) {
-    wxArrayInt order;
-    for (int c : {8, 9, 11, 10, 0, 1, 2, 3, 4, 5, 6, 7, 12}) order.Add(c);
-    list_->SetColumnsOrder(order);
-  }
+  // A saved order, restored by the size box, replaces this one.
+  if (reorders) list_->SetColumnsOrder(wxArrayInt(scorerFirst.begin(), scorerFirst.end()));
   // After the columns exist, so that their saved widths apply.
-  sizeBox_ = std::make_unique<CSizeBox>(this, kStretch, profile, PlacementKey, true);
+  sizeBox_ = std::make_unique<CSizeBox>(this, kStretch, profile, PlacementKey, true, std::move(ownColumns));
   ShowSortMarks();
   Fill();
   // Whole texts (paths keep their width: they are shortened to fit, whole in the tooltip), and
   // the event takes what a grown dialog adds.
   list_->FullCellText = [this](long row, int column) {
-    if (row < 0 || size_t(row) >= model_.RowCount() || CHistoryModel::Columns()[size_t(column)].ShortenedPath)
+    const int c = ModelColumnOf(column);
+    if (row < 0 || size_t(row) >= model_.RowCount() || c < 0 || CHistoryModel::Columns()[size_t(c)].ShortenedPath)
       return std::string();
-    return model_.CellText(size_t(row), column);
+    return model_.CellText(size_t(row), c);
   };
-  list_->SetStretchColumn(8);
+  list_->SetStretchColumn(ListColumnOf(8));
   list_->FitColumnsToContent(480);
   list_->SetFocus();
 
   list_->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) {
-    if (e.GetColumn() >= 0) ClickHeader(e.GetColumn());
+    if (ModelColumnOf(e.GetColumn()) >= 0) ClickHeader(ModelColumnOf(e.GetColumn()));
   });
   list_->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) {
     UpdateRemove();
@@ -112,21 +126,43 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, CHistoryModel& model, CProfile* profi
 // The size box saves the placement as it goes, while the window is still whole.
 CHistoryDlg::~CHistoryDlg() = default;
 
+void CHistoryDlg::AppendColumns() {
+  for (int c : shown_) {
+    const HistoryColumn& col = CHistoryModel::Columns()[size_t(c)];
+    // Sizes, times and dates are read whole, not guessed from a cut-off text.
+    const char* sample = c == 3             ? "999,999 bytes"
+                         : c == 4 || c == 7 ? "Wed Dec 30 23:59:59 2026"
+                         : c == 11          ? "00/00/00"
+                                            : "";
+    list_->AppendColumnFitted(col.Heading, col.Align == HistoryAlign::Right ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT,
+                              col.Width, sample);
+  }
+}
+
+int CHistoryDlg::ListColumnOf(int modelColumn) const {
+  const auto at = std::find(shown_.begin(), shown_.end(), modelColumn);
+  return at == shown_.end() ? -1 : int(at - shown_.begin());
+}
+
+int CHistoryDlg::ModelColumnOf(int listColumn) const {
+  return listColumn >= 0 && size_t(listColumn) < shown_.size() ? shown_[size_t(listColumn)] : -1;
+}
+
 std::string CHistoryDlg::ShownText(long row, int column) const {
   if (row < 0 || size_t(row) >= model_.RowCount() || column < 0 || column >= CHistoryModel::ColumnCount) return {};
   std::string text = model_.CellText(size_t(row), column);
   if (!CHistoryModel::Columns()[size_t(column)].ShortenedPath || list_->FetchingTooltip()) return text;
-  const int room = list_->GetColumnWidth(column) - FromDIP(PathMargin);
+  const int room = list_->GetColumnWidth(ListColumnOf(column)) - FromDIP(PathMargin);
   return ShortenPath(text, room, [this](std::string_view s) { return list_->GetTextExtent(Wx(std::string(s))).x; });
 }
 
 void CHistoryDlg::ShowSortMarks() {
   for (int c = 0; c < CHistoryModel::ColumnCount; ++c)
-    if (model_.MarkOf(c) != SortMark::None) list_->SetSortMark(c, model_.MarkOf(c));
+    if (model_.MarkOf(c) != SortMark::None) list_->SetSortMark(ListColumnOf(c), model_.MarkOf(c));
 }
 
 void CHistoryDlg::ClickHeader(int column) {
-  list_->SetSortMark(model_.SortColumn(), SortMark::None);
+  list_->SetSortMark(ListColumnOf(model_.SortColumn()), SortMark::None);
   model_.ClickHeader(column);
   ShowSortMarks();
   Fill();

@@ -37,15 +37,22 @@ class CHistoryDlg : public wxDialog {
   CTBListCtrl* List() const { return list_; }
   CSizeBox* SizeBox() const { return sizeBox_.get(); }
 
-  // The cell text the list shows: columns 0, 2 and 5 shortened to fit unless the tooltip asks.
+  // The list's column that shows a column of the model, and the other way round (they differ
+  // where the list cannot reorder its columns and the dialog shows them in its own order).
+  int ListColumnOf(int modelColumn) const;
+  int ModelColumnOf(int listColumn) const;
+
+  // The cell text the list shows for a column of the model: columns 0, 2 and 5 shortened to fit
+  // unless the tooltip asks.
   std::string ShownText(long row, int column) const;
-  // The handlers (tests drive these too).
+  // The handlers (tests drive these too); column: of the model.
   void ClickHeader(int column);
   void AddFiles();
   void RemoveSelected();
   std::vector<size_t> SelectedRows() const;
 
  private:
+  void AppendColumns();
   void Fill();
   void ShowSortMarks();
   void UpdateRemove();
@@ -53,6 +60,8 @@ class CHistoryDlg : public wxDialog {
   CHistoryModel& model_;
   AddFn add_;
   CTBListCtrl* list_ = nullptr;
+  // The model's column shown in each of the list's columns.
+  std::vector<int> shown_;
   std::unique_ptr<CSizeBox> sizeBox_;
 };
 

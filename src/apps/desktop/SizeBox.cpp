@@ -88,8 +88,12 @@ void RestoreListColumns(const CProfile& profile, const std::string& section, wxL
 }
 
 CSizeBox::CSizeBox(wxWindow* window, const std::vector<StretchPair>& table, CProfile* profile, std::string section,
-                   bool grip)
-    : window_(window), profile_(profile), section_(std::move(section)), grip_(grip) {
+                   bool grip, ColumnsFn ownColumns)
+    : window_(window),
+      profile_(profile),
+      section_(std::move(section)),
+      grip_(grip),
+      ownColumns_(std::move(ownColumns)) {
   const wxSize client = window_->GetClientSize();
   layout_ = CStretchLayout({0, 0, client.x, client.y});
   for (const StretchPair& p : table) {
@@ -127,7 +131,9 @@ void CSizeBox::Apply(int w, int h) {
 void CSizeBox::Restore() {
   if (!profile_ || section_.empty() || !window_->IsTopLevel()) return;
   ++restoring_;
-  if (wxListCtrl* list = FindListControl(window_)) RestoreListColumns(*profile_, section_, *list);
+  // An owner with columns of its own has restored them already.
+  if (wxListCtrl* list = ownColumns_ ? nullptr : FindListControl(window_))
+    RestoreListColumns(*profile_, section_, *list);
   if (std::optional<CRect> r = LoadWindowRect(*profile_, section_, Monitors())) {
     if (grip_)
       window_->SetSize(ToWx(*r));
@@ -140,7 +146,10 @@ void CSizeBox::Restore() {
 void CSizeBox::Save() {
   if (!profile_ || section_.empty() || restoring_ > 0 || !window_->IsTopLevel()) return;
   SaveWindowRect(*profile_, section_, ToRect(window_->GetScreenRect()));
-  if (wxListCtrl* list = FindListControl(window_)) SaveListColumns(*profile_, section_, *list);
+  if (ownColumns_)
+    tx::SaveListColumns(*profile_, section_, ownColumns_(), ListViewType::Report);
+  else if (wxListCtrl* list = FindListControl(window_))
+    SaveListColumns(*profile_, section_, *list);
 }
 
 }  // namespace tx::wxui

@@ -8,6 +8,7 @@
 
 class wxListCtrl;
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,15 @@ namespace tx::wxui {
 
 class CSizeBox {
  public:
+  // The columns of a list whose owner shows them in an order of its own: per column of the
+  // owner's model, its width and displayed position (what the profile keeps).
+  using ColumnsFn = std::function<std::vector<ListColumn>()>;
+
   // table: (control id, flags) pairs. section: profile section, empty for none. grip: the
   // window is resized as a whole when its rectangle is restored (otherwise only moved).
-  CSizeBox(wxWindow* window, const std::vector<StretchPair>& table, CProfile* profile, std::string section, bool grip);
+  // ownColumns: set when the owner restores its list's columns itself; saving asks it for them.
+  CSizeBox(wxWindow* window, const std::vector<StretchPair>& table, CProfile* profile, std::string section, bool grip,
+           ColumnsFn ownColumns = {});
   ~CSizeBox();
   CSizeBox(const CSizeBox&) = delete;
   CSizeBox& operator=(const CSizeBox&) = delete;
@@ -44,6 +51,7 @@ class CSizeBox {
   CProfile* profile_;
   std::string section_;
   bool grip_;
+  ColumnsFn ownColumns_;
   CStretchLayout layout_;
   CSize min_;
   int restoring_ = 0;
