@@ -4,6 +4,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/image.h>
+#include <wx/uiaction.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "WxTest.h"
 #include "apps/desktop/ConfirmDlg.h"
 #include "apps/desktop/HistoryDlg.h"
+#include "apps/desktop/TBListCtrl.h"
 #include "records/ScoreFile.h"
 #include "records/UploadHistory.h"
 
@@ -55,8 +57,36 @@ CSFPtrArray Records() {
 
 }  // namespace
 
+// Scrolls the list to its right end as a person does: the mouse drags the horizontal scroll
+// bar's thumb (at the list's bottom edge; run with GTK_OVERLAY_SCROLLING=0 so that the bar is
+// always drawn).
+void ScrollRight(CTBListCtrl& list) {
+  // Columns wider than the list, whatever the screen's font.
+  list.SetColumnWidth(0, list.GetColumnWidth(0) + 500);
+  test::PumpFor(500);
+  const wxRect r = list.GetScreenRect();
+  const int y = r.GetBottom() - list.FromDIP(6);
+  wxUIActionSimulator sim;
+  sim.MouseMove(r.x + list.FromDIP(30), y);
+  test::PumpFor(200);
+  sim.MouseDown();
+  test::PumpFor(100);
+  for (int x = r.x + list.FromDIP(30); x < r.GetRight(); x += 40) {
+    sim.MouseMove(x, y);
+    test::PumpFor(30);
+  }
+  sim.MouseMove(r.GetRight(), y);
+  test::PumpFor(100);
+  sim.MouseUp();
+  test::PumpFor(300);
+  wxWindow& bar = list.GetScrollRange(wxHORIZONTAL) > 0 ? static_cast<wxWindow&>(list) : *list.RowWindow();
+  std::printf("scrolled to %d of %d (thumb %d)\n", bar.GetScrollPos(wxHORIZONTAL), bar.GetScrollRange(wxHORIZONTAL),
+              bar.GetScrollThumb(wxHORIZONTAL));
+}
+
 // One picture per process (the screen is read once per run): TX_SHOT names it, one of
-// confirm-default, confirm-grown, add-default, history-default, history-grown.
+// confirm-default, confirm-grown, add-default, history-default, history-grown, and
+// confirm-scrolled, history-scrolled (scrolled to the right end).
 TEST(ListDialogShots, OneDialog) {
   const char* dir = std::getenv("TX_SCREENSHOT_DIR");
   const char* shot = std::getenv("TX_SHOT");
@@ -65,6 +95,7 @@ TEST(ListDialogShots, OneDialog) {
   const std::string name = shot;
   const std::filesystem::path file = std::filesystem::path(dir) / (name + ".png");
   const bool grown = name.ends_with("-grown");
+  const bool scrolled = name.ends_with("-scrolled");
   test::TestEnv env;
   CSFPtrArray list = Records();
   if (name.starts_with("history")) {
@@ -86,6 +117,7 @@ TEST(ListDialogShots, OneDialog) {
     dlg.Move(0, 0);
     if (grown) dlg.SetClientSize(dlg.GetClientSize() + wxSize(300, 150));
     dlg.Show();
+    if (scrolled) ScrollRight(*dlg.List());
     Shoot(dlg, file);
     return;
   }
@@ -96,5 +128,6 @@ TEST(ListDialogShots, OneDialog) {
   dlg.Move(0, 0);
   if (grown) dlg.SetClientSize(dlg.GetClientSize() + wxSize(200, 150));
   dlg.Show();
+  if (scrolled) ScrollRight(*dlg.List());
   Shoot(dlg, file);
 }
