@@ -29,17 +29,17 @@ if(UNIX AND NOT APPLE)
   if(TARGET tabulonix)
     install(FILES ${tx_linux}/tabulonix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     install(FILES ${tx_linux}/tabulonix.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
-    # The program's icon, also shown for its setup documents.
-    foreach(size 16 24 32 48 64 128 256)
-      set(png ${PROJECT_SOURCE_DIR}/resources/icons/tabulonix-${size}.png)
-      if(EXISTS ${png})
-        install(FILES ${png} DESTINATION ${tx_icons}/${size}x${size}/apps RENAME tabulonix.png)
-        install(FILES ${png} DESTINATION ${tx_icons}/${size}x${size}/mimetypes
-                RENAME application-x-tabulonix-setup.png)
-      endif()
+    # The program's icon, also shown for its setup documents: the same pictures the program
+    # embeds for its windows.
+    set(tx_icon_dir ${PROJECT_SOURCE_DIR}/resources/icons)
+    foreach(size 16 32 48 256)
+      install(FILES ${tx_icon_dir}/tabulonix-${size}.png DESTINATION ${tx_icons}/${size}x${size}/apps
+              RENAME tabulonix.png)
+      install(FILES ${tx_icon_dir}/tabulonix-${size}.png DESTINATION ${tx_icons}/${size}x${size}/mimetypes
+              RENAME application-x-tabulonix-setup.png)
     endforeach()
-    install(FILES ${tx_linux}/tabulonix.svg DESTINATION ${tx_icons}/scalable/apps)
-    install(FILES ${tx_linux}/tabulonix.svg DESTINATION ${tx_icons}/scalable/mimetypes
+    install(FILES ${tx_icon_dir}/tabulonix.svg DESTINATION ${tx_icons}/scalable/apps)
+    install(FILES ${tx_icon_dir}/tabulonix.svg DESTINATION ${tx_icons}/scalable/mimetypes
             RENAME application-x-tabulonix-setup.svg)
   endif()
 
