@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/AsciiText.h"
+#include "platform/Encoding.h"
 
 namespace tx {
 
@@ -18,25 +19,6 @@ bool BreaksLine(const std::string& name) {
   for (const char* b : kBlocks)
     if (name == b) return true;
   return false;
-}
-
-void AppendUtf8(std::string& out, uint32_t c) {
-  if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
 }
 
 // Decodes the reference at html[i] ('&') into out; returns the index after it, or i + 1 with
@@ -63,7 +45,8 @@ size_t DecodeReference(std::string_view html, size_t i, std::string& out) {
     char* stop = nullptr;
     const unsigned long code = std::strtoul(digits.c_str(), &stop, hex ? 16 : 10);
     if (!digits.empty() && *stop == '\0') {
-      AppendUtf8(out, code > 0x10FFFF ? 0xFFFD : uint32_t(code));
+      // A page's "&#0;" is no character either.
+      AppendUtf8(out, code == 0 || code > 0x10FFFF ? ReplacementChar : char32_t(code));
       return end + 1;
     }
   }

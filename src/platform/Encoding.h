@@ -12,6 +12,10 @@ constexpr char32_t ReplacementChar = U'\uFFFD';
 // Byte put in place of a character that an 8-bit code page cannot hold.
 constexpr char DefaultChar = '?';
 
+// Appends one character as UTF-8. A value that is no Unicode scalar value (a surrogate or
+// above U+10FFFF) becomes ReplacementChar.
+void AppendUtf8(std::string& out, char32_t cp);
+
 // True when every byte is below 0x80 (the text is the same in UTF-8, Windows-1252 and UTF-16).
 bool IsAscii(std::string_view text);
 

@@ -29,6 +29,12 @@ TEST(ReplyText, ReadableTextOfAReplyPage) {
       {"control characters dropped", "<p>a\x1b[31mb\x07</p>", "a[31mb"},
       {"an unclosed tag ends the text", "<p>before</p><a href=\"x", "before"},
       {"line breaks", "one<br>two<br/>three", "one\r\ntwo\r\nthree"},
+      {"references that are no character", "<p>a&#0;b&#xD800;c&#x110000;d&#9999999;e</p>",
+       "a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD"
+       "c\xEF\xBF\xBD"
+       "d\xEF\xBF\xBD"
+       "e"},
   };
   for (const Case& c : cases) EXPECT_EQ(HtmlReplyText(c.html), c.text) << c.name;
 }

@@ -44,6 +44,28 @@ TEST(Encoding, Utf16ToUtf8PairsAndLoneSurrogates) {
   EXPECT_EQ(Utf16ToUtf8(std::u16string{0xDC00, 0xD800}), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
+TEST(Encoding, AppendUtf8AtEachLengthAndNoScalarValueReplaced) {
+  const struct {
+    char32_t cp;
+    const char* utf8;
+  } cases[] = {
+      {U'A', "A"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {0xD7FF, "\xED\x9F\xBF"},
+      {0xD800, "\xEF\xBF\xBD"},
+      {0xDFFF, "\xEF\xBF\xBD"},
+      {0xE000, "\xEE\x80\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+      {0x110000, "\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "x";
+    AppendUtf8(out, c.cp);
+    EXPECT_EQ(out, std::string("x") + c.utf8) << std::hex << uint32_t(c.cp);
+  }
+}
+
 TEST(Encoding, LittleEndianUtf16Bytes) {
   EXPECT_EQ(Utf8FromUtf16Le(std::string("a\0\xE9\0\x3C\xD8\xA1\xDC", 8)), "a\xC3\xA9\xF0\x9F\x82\xA1");
   EXPECT_EQ(Utf8FromUtf16Le(std::string("\x00\xD8x\0", 4)), "\xEF\xBF\xBDx");  // lone high surrogate
