@@ -14,57 +14,68 @@ std::string CheckAdvice(const std::string& what) {
          what + " is remembered and this question is not asked again unless it changes.";
 }
 
-}  // namespace
+// What differs between a certificate and a host key question.
+struct Subject {
+  std::string Thing;         // "certificate", "host key"
+  std::string ChangeReason;  // the harmless reason for a change
+  std::string FirstHeading;  // a first question's heading and first paragraph
+  std::string FirstAdvice;
+  std::string FingerprintLabel;
+  std::string NewFingerprintLabel;
+};
 
-TrustWords CertificateTrustWords(const CertificateQuestion& q) {
+TrustWords Words(const Subject& s, const std::string& host, const std::string& fingerprint,
+                 const std::string& previousFingerprint) {
   TrustWords w;
-  w.Changed = !q.PreviousFingerprint.empty();
+  w.Changed = !previousFingerprint.empty();
   if (w.Changed) {
-    w.Heading = "WARNING: the certificate of " + q.Host + " has CHANGED since you trusted it.";
-    w.Advice =
-        "This is expected when the hosting company renews its certificate, but it can also mean that someone "
-        "is intercepting the connection.\n\n" +
-        CheckAdvice("new certificate");
+    w.Heading = "WARNING: the " + s.Thing + " of " + host + " has CHANGED since you trusted it.";
+    w.Advice = "This is expected when the hosting company " + s.ChangeReason +
+               ", but it can also mean that someone is intercepting the connection.\n\n" +
+               CheckAdvice("new " + s.Thing);
   } else {
-    w.Heading = "Tabulonix cannot confirm the identity of " + q.Host + ".";
-    w.Advice = "Its security certificate could not be verified" + (q.Problem.empty() ? "." : ": " + q.Problem + ".") +
-               " This is common for a hosting company's own certificate, but it can also mean that someone is "
-               "intercepting the connection.\n\n" +
-               CheckAdvice("certificate");
+    w.Heading = s.FirstHeading;
+    w.Advice = s.FirstAdvice + "\n\n" + CheckAdvice(s.Thing);
   }
-  w.Details = {{"Subject:", q.Subject}, {"Issuer:", q.Issuer}, {"Valid:", q.ValidFrom + " until " + q.ValidUntil}};
-  w.FingerprintLabel = "SHA-256 fingerprint:";
-  w.NewFingerprintLabel = "New SHA-256 fingerprint:";
-  w.Fingerprint = q.Fingerprint;
-  w.PreviousFingerprint = q.PreviousFingerprint;
-  w.Question = "Trust this certificate for " + q.Host +
+  w.FingerprintLabel = s.FingerprintLabel;
+  w.NewFingerprintLabel = s.NewFingerprintLabel;
+  w.Fingerprint = fingerprint;
+  w.PreviousFingerprint = previousFingerprint;
+  w.Question = "Trust this " + s.Thing + " for " + host +
                " and remember it? Nothing, not even the user name, is sent until you accept.";
   return w;
 }
 
+}  // namespace
+
+TrustWords CertificateTrustWords(const CertificateQuestion& q) {
+  const Subject s{
+      "certificate",
+      "renews its certificate",
+      "Tabulonix cannot confirm the identity of " + q.Host + ".",
+      "Its security certificate could not be verified" + (q.Problem.empty() ? "." : ": " + q.Problem + ".") +
+          " This is common for a hosting company's own certificate, but it can also mean that someone is "
+          "intercepting the connection.",
+      "SHA-256 fingerprint:",
+      "New SHA-256 fingerprint:",
+  };
+  TrustWords w = Words(s, q.Host, q.Fingerprint, q.PreviousFingerprint);
+  w.Details = {{"Subject:", q.Subject}, {"Issuer:", q.Issuer}, {"Valid:", q.ValidFrom + " until " + q.ValidUntil}};
+  return w;
+}
+
 TrustWords HostKeyTrustWords(const HostKeyQuestion& q) {
-  TrustWords w;
-  w.Changed = !q.PreviousFingerprint.empty();
-  if (w.Changed) {
-    w.Heading = "WARNING: the host key of " + q.Host + " has CHANGED since you trusted it.";
-    w.Advice =
-        "This is expected when the hosting company reinstalls or moves the server, but it can also mean that "
-        "someone is intercepting the connection.\n\n" +
-        CheckAdvice("new host key");
-  } else {
-    w.Heading = "This is the first connection to " + q.Host + ".";
-    w.Advice =
-        "Tabulonix does not know this server's host key yet, so it cannot tell whether it is really "
-        "your website's server.\n\n" +
-        CheckAdvice("host key");
-  }
+  const Subject s{
+      "host key",
+      "reinstalls or moves the server",
+      "This is the first connection to " + q.Host + ".",
+      "Tabulonix does not know this server's host key yet, so it cannot tell whether it is really your "
+      "website's server.",
+      "Fingerprint:",
+      "New fingerprint:",
+  };
+  TrustWords w = Words(s, q.Host, q.Fingerprint, q.PreviousFingerprint);
   w.Details = {{"Host key type:", q.KeyType}};
-  w.FingerprintLabel = "Fingerprint:";
-  w.NewFingerprintLabel = "New fingerprint:";
-  w.Fingerprint = q.Fingerprint;
-  w.PreviousFingerprint = q.PreviousFingerprint;
-  w.Question = "Trust this host key for " + q.Host +
-               " and remember it? Nothing, not even the user name, is sent until you accept.";
   return w;
 }
 
