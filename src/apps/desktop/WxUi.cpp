@@ -25,6 +25,7 @@
 namespace tx::wxui {
 
 namespace {
+
 // The normal cursor while a question is on screen, the busy one back after. (wxWidgets 3.2
 // declares wxBusyCursorSuspender for Windows but does not define what it calls there.)
 #ifdef __WXMSW__
@@ -42,15 +43,6 @@ class NormalCursor {
 #else
 using NormalCursor = wxBusyCursorSuspender;
 #endif
-}  // namespace
-
-std::string WxFilter(const std::string& filter) {
-  std::string f = filter;
-  while (!f.empty() && f.back() == '|') f.pop_back();
-  return f;
-}
-
-namespace {
 
 // Breaks each paragraph where it would pass the width; the box itself does not wrap.
 class CBoxTextWrapper : public wxTextWrapper {
@@ -69,6 +61,12 @@ class CBoxTextWrapper : public wxTextWrapper {
 };
 
 }  // namespace
+
+std::string WxFilter(const std::string& filter) {
+  std::string f = filter;
+  while (!f.empty() && f.back() == '|') f.pop_back();
+  return f;
+}
 
 wxString MessageBoxText(wxWindow* measure, const std::string& text) {
   // The core's texts end lines with CR LF; each break shows once.
