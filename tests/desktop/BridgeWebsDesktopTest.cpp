@@ -41,8 +41,8 @@ TEST(BridgeWebsDesktop, EachFileStartsOnAnEmptyViewAndTheSummaryStays) {
   EXPECT_TRUE(answers.Done()) << ::testing::PrintToString(answers.Seen);
   EXPECT_EQ(answers.Unexpected, 0) << ::testing::PrintToString(answers.Seen);
   ASSERT_EQ(questions.size(), 2u);
-  EXPECT_THAT(questions[0], HasSubstr("Game: 261201.ACA"));
-  EXPECT_THAT(questions[1], HasSubstr("Game: 261202.ACA"));
+  // Newest first: the two files' times differ only when a second passed between their writes.
+  EXPECT_THAT(questions, ::testing::UnorderedElementsAre(HasSubstr("Game: 261201.ACA"), HasSubstr("Game: 261202.ACA")));
   // The second file's question comes after the first file's reply was shown: by then the
   // view no longer shows it.
   EXPECT_THAT(urlsAtQuestion[1], ::testing::Not(HasSubstr("file://")));
