@@ -1,5 +1,6 @@
 #include "apps/desktop/ProgramIcon.h"
 
+#include <wx/bitmap.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
 #include <wx/toplevel.h>
