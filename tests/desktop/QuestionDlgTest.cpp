@@ -67,7 +67,7 @@ TEST(MessageDialog, EnterAnswersNoEscapeCancelAndEachButtonItsOwn) {
   } clicks[] = {{CMessageDialog::IdYes, PostAnywayAnswer::Yes},
                 {CMessageDialog::IdYesToAll, PostAnywayAnswer::YesToAll},
                 {CMessageDialog::IdNo, PostAnywayAnswer::No},
-                {CMessageDialog::IdCancel, PostAnywayAnswer::Cancel}};
+                {CMessageDialog::IdCancelRun, PostAnywayAnswer::Cancel}};
   for (const auto& c : clicks) {
     DialogAnswerer answers;
     answers.ThenClick(c.button);

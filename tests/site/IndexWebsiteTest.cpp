@@ -198,7 +198,7 @@ TEST(IndexWebsite, FailuresLeaveIndexDataAlone) {
     // An error raised for one file is shown and the walk goes on.
     SiteFixture f(Tree{{"", {"a.htm", "b.htm"}}});
     f.Sections = {{"b.htm", "A"}};
-    f.ReadPage = [&f, inner = f.ReadPage](CScoreFile& page, const std::string& path, CFtpConnection* c) -> bool {
+    f.ReadPage = [inner = f.ReadPage](CScoreFile& page, const std::string& path, CFtpConnection* c) -> bool {
       if (path == "a.htm") throw CFileException(5, path);
       return inner(page, path, c);
     };

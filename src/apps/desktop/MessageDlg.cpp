@@ -59,7 +59,7 @@ CMessageDialog::CMessageDialog(wxWindow* parent, const std::string& message)
   const struct {
     int id;
     const char* label;
-  } buttons[] = {{IdYes, "&Yes"}, {IdYesToAll, "Yes to &All"}, {IdNo, "&No"}, {IdCancel, "Cancel"}, {IdHelp, "Help"}};
+  } buttons[] = {{IdYes, "&Yes"}, {IdYesToAll, "Yes to &All"}, {IdNo, "&No"}, {IdCancelRun, "Cancel"}, {IdHelp, "Help"}};
   for (const auto& b : buttons) {
     auto* button = new wxButton(band, b.id, b.label);
     row->Add(button, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 6);
@@ -77,7 +77,7 @@ CMessageDialog::CMessageDialog(wxWindow* parent, const std::string& message)
   band->SetSizer(bandSizer);
   top->Add(band, 0, wxEXPAND);
   SetSizerAndFit(top);
-  SetEscapeId(IdCancel);
+  SetEscapeId(IdCancelRun);
   no_->SetDefault();
   CentreOnParent();
 }

@@ -12,7 +12,7 @@ namespace tx::wxui {
 class CMessageDialog : public wxDialog {
  public:
   // Button numbers; the dialog ends with the number of the button pressed.
-  enum : int { IdYes = 6, IdYesToAll = 1088, IdNo = 7, IdCancel = 2, IdHelp = 17670, IdIcon = 1125, IdText = 1066 };
+  enum : int { IdYes = 6, IdYesToAll = 1088, IdNo = 7, IdCancelRun = 2, IdHelp = 17670, IdIcon = 1125, IdText = 1066 };
   CMessageDialog(wxWindow* parent, const std::string& message);
 
   int ShowModal() override;
