@@ -59,7 +59,8 @@ CMessageDialog::CMessageDialog(wxWindow* parent, const std::string& message)
   const struct {
     int id;
     const char* label;
-  } buttons[] = {{IdYes, "&Yes"}, {IdYesToAll, "Yes to &All"}, {IdNo, "&No"}, {IdCancelRun, "Cancel"}, {IdHelp, "Help"}};
+  } buttons[] = {
+      {IdYes, "&Yes"}, {IdYesToAll, "Yes to &All"}, {IdNo, "&No"}, {IdCancelRun, "Cancel"}, {IdHelp, "Help"}};
   for (const auto& b : buttons) {
     auto* button = new wxButton(band, b.id, b.label);
     row->Add(button, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 6);
