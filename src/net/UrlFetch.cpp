@@ -60,7 +60,7 @@ struct Transfer {
   bool IsHttp = false;
 };
 
-size_t OnHeader(char* data, size_t size, size_t n, void* p) {
+size_t OnFetchHeader(char* data, size_t size, size_t n, void* p) {
   auto* t = static_cast<Transfer*>(p);
   std::string_view line(data, size * n);
   if (line.substr(0, 5) == "HTTP/") {
@@ -111,7 +111,7 @@ void FetchWorker(std::shared_ptr<FetchRecord> record, CStatusChannel* status) {
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnFetchHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);

@@ -11,7 +11,7 @@ namespace tx {
 
 namespace {
 
-uint32_t LastError() {
+uint32_t ProtectionError() {
   DWORD e = ::GetLastError();
   return e ? uint32_t(e) : err::InvalidData;
 }
@@ -35,7 +35,7 @@ uint32_t ProtectData(std::span<const uint8_t> data, std::span<const uint8_t> ent
   DATA_BLOB result{};
   if (!::CryptProtectData(&in, L"PWD", entropy.empty() ? nullptr : &extra, nullptr, nullptr,
                           CRYPTPROTECT_LOCAL_MACHINE | CRYPTPROTECT_UI_FORBIDDEN, &result))
-    return LastError();
+    return ProtectionError();
   Take(result, out);
   return 0;
 }
@@ -48,7 +48,7 @@ uint32_t UnprotectData(std::span<const uint8_t> block, std::span<const uint8_t> 
   DATA_BLOB result{};
   if (!::CryptUnprotectData(&in, nullptr, entropy.empty() ? nullptr : &extra, nullptr, nullptr,
                             CRYPTPROTECT_UI_FORBIDDEN, &result))
-    return LastError();
+    return ProtectionError();
   Take(result, out);
   return 0;
 }

@@ -7,9 +7,9 @@
 namespace tx {
 namespace {
 
-constexpr char32_t Invalid = 0xFFFFFFFF;
+constexpr char32_t InvalidCodePoint = 0xFFFFFFFF;
 
-// Decodes one character at p (p < end) and advances p. Returns Invalid for an ill-formed
+// Decodes one character at p (p < end) and advances p. Returns InvalidCodePoint for an ill-formed
 // part, having consumed exactly that maximal part (at least one byte).
 char32_t DecodeOne(const unsigned char*& p, const unsigned char* end) {
   unsigned b = *p++;
@@ -31,12 +31,12 @@ char32_t DecodeOne(const unsigned char*& p, const unsigned char* end) {
     if (b == 0xF0) lo = 0x90;
     if (b == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
   } else {
-    return Invalid;
+    return InvalidCodePoint;
   }
   for (int i = 0; i < more; ++i) {
-    if (p == end) return Invalid;
+    if (p == end) return InvalidCodePoint;
     unsigned c = *p;
-    if (c < lo || c > hi) return Invalid;
+    if (c < lo || c > hi) return InvalidCodePoint;
     lo = 0x80;
     hi = 0xBF;
     cp = (cp << 6) | (c & 0x3F);
@@ -56,7 +56,7 @@ void ForEachChar(std::string_view utf8, F&& f) {
       continue;
     }
     char32_t cp = DecodeOne(p, end);
-    f(cp == Invalid ? ReplacementChar : cp);
+    f(cp == InvalidCodePoint ? ReplacementChar : cp);
   }
 }
 
@@ -235,7 +235,7 @@ bool IsLatin1(std::string_view utf8) {
       continue;
     }
     char32_t cp = DecodeOne(p, end);
-    if (cp > 0xFF) return false;  // Invalid included
+    if (cp > 0xFF) return false;  // InvalidCodePoint included
   }
   return true;
 }

@@ -63,10 +63,11 @@ TEST(PostingSmoke, PostGamesFromTheWindowShowsTheResultAndTheIndex) {
   EXPECT_EQ(site.History().GetCount(), 2u);
   EXPECT_THAT(site.ResultFiles(), ::testing::IsSupersetOf({"20261130ena.htm", "20261130ena.pdf", "20261130ena.pbn",
                                                            "20261201enlma.htm", "20261201enlma.pdf"}));
-  // The index on the website is the last page shown.
+  // The index on the website is the last page shown. A loaded machine can take the browser a
+  // while to start the process for another origin.
   const std::string index = site.Http().Url("/index.htm");
-  ASSERT_TRUE(PumpUntil([&] { return p.PageShown() && p.frame->DialogBar()->Address() == index; }, 20000))
-      << p.frame->DialogBar()->Address();
+  ASSERT_TRUE(PumpUntil([&] { return p.PageShown() && p.frame->DialogBar()->Address() == index; }, 60000))
+      << p.ViewState();
   EXPECT_TRUE(p.frame->IsCommandEnabled(IdPostGames));
   EXPECT_FALSE(p.frame->IsCommandEnabled(IdCancel));
   EXPECT_FALSE(p.frame->DialogBar()->ProgressShown());

@@ -43,6 +43,13 @@ struct SiteProgram {
     const CBrowserState& s = frame->View()->State();
     return s.PageLoaded && !s.Downloading;
   }
+  // What the view shows and what the browser is doing, for a failed wait.
+  std::string ViewState() const {
+    const CBrowserState& s = frame->View()->State();
+    return "address " + frame->DialogBar()->Address() + ", browser at " + frame->View()->CurrentUrl() +
+           (s.PageLoaded ? ", loaded" : ", not loaded") + (s.Downloading ? ", downloading" : "") +
+           (frame->View()->WebView()->IsBusy() ? ", busy" : "");
+  }
 };
 
 }  // namespace tx::test

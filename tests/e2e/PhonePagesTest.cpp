@@ -18,7 +18,7 @@ namespace {
 
 const std::string kViewport = "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">";
 
-size_t Count(const std::string& text, const std::string& what) {
+size_t Mentions(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
@@ -57,8 +57,8 @@ TEST(PhonePages, ViewportOptionAndAnalysedHandRecords) {
     const std::string index = site.ReadWebFile("index.htm");
     ASSERT_THAT(page, HasSubstr("<!--tabulonix:insert-->"));
     // The converter's own head is not merged: the page holds the template's head only.
-    EXPECT_EQ(Count(page, "name=\"viewport\""), option ? 1u : 0u) << page;
-    EXPECT_EQ(Count(index, "name=\"viewport\""), option ? 1u : 0u) << index;
+    EXPECT_EQ(Mentions(page, "name=\"viewport\""), option ? 1u : 0u) << page;
+    EXPECT_EQ(Mentions(index, "name=\"viewport\""), option ? 1u : 0u) << index;
     if (option) {
       EXPECT_THAT(page, HasSubstr("<head>\r\n" + kViewport + "\r\n<meta charset="));
       EXPECT_THAT(index, HasSubstr("<head>\r\n" + kViewport + "\r\n<meta charset="));

@@ -25,12 +25,12 @@ namespace {
 const std::string kPage = "20261201enlma.htm";
 const std::string kBase = "20261201enlma";
 
-size_t Count(const std::vector<std::string>& lines, const std::string& part) {
+size_t LinesWith(const std::vector<std::string>& lines, const std::string& part) {
   return size_t(std::count_if(lines.begin(), lines.end(),
                               [&](const std::string& l) { return l.find(part) != std::string::npos; }));
 }
 
-size_t Count(const std::string& text, const std::string& part) {
+size_t TimesIn(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
@@ -57,11 +57,11 @@ TEST(RobustPost, ADropDuringEachFileIsTriedAgain) {
   auto games = site.AddGames("2026-12-01", "2026-12-01");
   CliResult r = site.Run({"post"});
   EXPECT_EQ(r.Status, 0) << r.Err;
-  EXPECT_EQ(Count(site.LogLines(), "Retry=["), 3u) << site.LogText();
-  EXPECT_EQ(Count(r.Err, "Connection lost; retrying (2 of 3)..."), 3u) << r.Err;
+  EXPECT_EQ(LinesWith(site.LogLines(), "Retry=["), 3u) << site.LogText();
+  EXPECT_EQ(TimesIn(r.Err, "Connection lost; retrying (2 of 3)..."), 3u) << r.Err;
   EXPECT_THAT(site.ResultFiles(), IsSupersetOf({kPage, kBase + ".pdf", kBase + ".pbn"}));
   // Whole files: the program checked each size, and the ends are there.
-  EXPECT_GE(Count(site.LogLines(), "Verified upload=["), 3u);
+  EXPECT_GE(LinesWith(site.LogLines(), "Verified upload=["), 3u);
   const std::string page = site.ReadSiteFile(site.ResultsDir() + "/" + kPage);
   EXPECT_THAT(page.substr(page.size() - 9), HasSubstr("</html>"));
   const std::string pdf = site.ReadSiteFile(site.ResultsDir() + "/" + kBase + ".pdf");
@@ -77,7 +77,7 @@ TEST(RobustPost, TryLaterIsTriedAgainARefusalIsNot) {
     site.AddGames("2026-12-01", "2026-12-01");
     CliResult r = site.Run({"post"});
     EXPECT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(Count(site.LogLines(), "Retry=["), 1u) << site.LogText();
+    EXPECT_EQ(LinesWith(site.LogLines(), "Retry=["), 1u) << site.LogText();
     EXPECT_THAT(site.ResultFiles(), Contains(kBase + ".pdf"));
   }
   {
@@ -85,8 +85,8 @@ TEST(RobustPost, TryLaterIsTriedAgainARefusalIsNot) {
     site.AddGames("2026-12-01", "2026-12-01");
     CliResult r = site.Run({"post"});
     EXPECT_NE(r.Status, 0) << r.Err;
-    EXPECT_EQ(Count(site.LogLines(), "Retry=["), 0u) << site.LogText();
-    EXPECT_EQ(Count(site.FtpCommands(), "STOR " + kBase + ".pdf"), 1u);
+    EXPECT_EQ(LinesWith(site.LogLines(), "Retry=["), 0u) << site.LogText();
+    EXPECT_EQ(LinesWith(site.FtpCommands(), "STOR " + kBase + ".pdf"), 1u);
     EXPECT_THAT(site.ResultFiles(), Not(Contains(kPage)));
     EXPECT_THAT(site.PartFiles(), IsEmpty());
   }
@@ -107,7 +107,7 @@ TEST(RobustPost, AWrongSizeOnTheServerFailsTheUpload) {
   EXPECT_NE(r.Status, 0) << r.Err;
   EXPECT_THAT(r.Err, HasSubstr("Upload size check failed; retrying (2 of 3)..."));
   EXPECT_THAT(r.Err, HasSubstr("bytes were sent"));
-  EXPECT_EQ(Count(site.FtpCommands(), "STOR " + kBase), 3u);
+  EXPECT_EQ(LinesWith(site.FtpCommands(), "STOR " + kBase), 3u);
   EXPECT_EQ(site.ReadSiteFile(site.ResultsDir() + "/" + kPage), live);
   EXPECT_THAT(site.PartFiles(), IsEmpty());
 
@@ -115,8 +115,8 @@ TEST(RobustPost, AWrongSizeOnTheServerFailsTheUpload) {
   site.Ftp().ClearLog();
   r = site.Run({"--post-anyway=yes", "post", games[0].string()});
   EXPECT_EQ(r.Status, 0) << r.Err;
-  EXPECT_GE(Count(site.FtpCommands(), "LIST"), 1u);
-  EXPECT_GE(Count(site.LogLines(), "Verified upload=["), 3u);
+  EXPECT_GE(LinesWith(site.FtpCommands(), "LIST"), 1u);
+  EXPECT_GE(LinesWith(site.LogLines(), "Verified upload=["), 3u);
 }
 
 // Ctrl-C ends the run within a second wherever it waits: a server that sends no greeting,
@@ -162,8 +162,8 @@ TEST(RobustPost, AStalledServerGivesUpWithinTheStatedBound) {
   EXPECT_NE(r.Status, 0) << r.Err;
   EXPECT_GE(took, 90s);
   EXPECT_LE(took, 110s);
-  EXPECT_EQ(Count(r.Err, "No reply for 30 s; retrying (2 of 3)..."), 1u) << r.Err;
-  EXPECT_EQ(Count(r.Err, "No reply for 30 s; retrying (3 of 3)..."), 1u) << r.Err;
-  EXPECT_EQ(Count(site.FtpCommands(), "STALL STOR"), 3u);
+  EXPECT_EQ(TimesIn(r.Err, "No reply for 30 s; retrying (2 of 3)..."), 1u) << r.Err;
+  EXPECT_EQ(TimesIn(r.Err, "No reply for 30 s; retrying (3 of 3)..."), 1u) << r.Err;
+  EXPECT_EQ(LinesWith(site.FtpCommands(), "STALL STOR"), 3u);
   EXPECT_EQ(site.History().GetCount(), 0u);
 }

@@ -19,7 +19,7 @@ using ::testing::StartsWith;
 
 namespace {
 
-long Count(const std::vector<std::string>& lines, const std::string& line) {
+long LinesEqual(const std::vector<std::string>& lines, const std::string& line) {
   return long(std::count(lines.begin(), lines.end(), line));
 }
 
@@ -40,8 +40,8 @@ TEST(RunStop, RefusedLoginIsTriedOnce) {
   CliResult r = site.Run({"post"});
   EXPECT_EQ(r.Status, 1) << r.Err;
   const std::vector<std::string> commands = site.FtpCommands();
-  EXPECT_EQ(Count(commands, "USER club"), 1) << ::testing::PrintToString(commands);
-  EXPECT_EQ(Count(commands, "PASS ****"), 1);
+  EXPECT_EQ(LinesEqual(commands, "USER club"), 1) << ::testing::PrintToString(commands);
+  EXPECT_EQ(LinesEqual(commands, "PASS ****"), 1);
   EXPECT_EQ(Occurrences(r.Err, "refused the login of user club"), 1) << r.Err;
   EXPECT_THAT(r.Err, HasSubstr("Check FTP User and FTP Password in Setup > FTP."));
   EXPECT_EQ(Occurrences(r.Err, "FTP: Login was unsuccessful"), 1);
@@ -115,8 +115,8 @@ TEST(RunStop, OneLoginServesTheRun) {
     EXPECT_THAT(site.ResultFiles(), Not(Contains("index.htm")));
     if (kind == FtpKind::Pyftpdlib) {
       const std::vector<std::string> log = site.Ftp().CommandLog();
-      EXPECT_EQ(Count(log, "CONNECT"), 1) << ::testing::PrintToString(log);
-      EXPECT_EQ(Count(site.FtpCommands(), "USER club"), 1);
+      EXPECT_EQ(LinesEqual(log, "CONNECT"), 1) << ::testing::PrintToString(log);
+      EXPECT_EQ(LinesEqual(site.FtpCommands(), "USER club"), 1);
       EXPECT_THAT(log, Contains("QUIT"));
       EXPECT_THAT(site.FtpCommands(), Not(Contains(StartsWith("MKD"))));
     }

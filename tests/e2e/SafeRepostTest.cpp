@@ -21,8 +21,8 @@ using ::testing::Not;
 
 namespace {
 
-const std::string kPage = "20261201enlma.htm";
-const std::string kBase = "20261201enlma";
+const std::string kRepostPage = "20261201enlma.htm";
+const std::string kRepostBase = "20261201enlma";
 constexpr const char* kPart = ".tabulonix-part";
 
 // Every file of the results folder with its bytes.
@@ -56,7 +56,7 @@ std::vector<std::filesystem::path> PostOnce(ClubSite& site) {
   auto games = site.AddGames("2026-12-01", "2026-12-01");
   CliResult first = site.Run({"post"});
   EXPECT_EQ(first.Status, 0) << first.Err;
-  EXPECT_THAT(site.ResultFiles(), IsSupersetOf({kPage, kBase + ".pdf", kBase + ".pbn"}));
+  EXPECT_THAT(site.ResultFiles(), IsSupersetOf({kRepostPage, kRepostBase + ".pdf", kRepostBase + ".pbn"}));
   return games;
 }
 
@@ -83,8 +83,8 @@ TEST(SafeRepost, FailedRepostLeavesTheLiveFilesByteForByte) {
   } cases[] = {
       {"connection dropped half-way through the page", {.dropStorAfter = 300}},
       // The page goes last: the PDF, hand records and companion files were already stored.
-      {"the page refused after its files arrived", {.refuse = {"STOR " + kPage + ".*" + kPart}}},
-      {"the PDF refused", {.refuse = {"STOR " + kBase + ".pdf.*" + kPart}}},
+      {"the page refused after its files arrived", {.refuse = {"STOR " + kRepostPage + ".*" + kPart}}},
+      {"the PDF refused", {.refuse = {"STOR " + kRepostBase + ".pdf.*" + kPart}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,7 +133,7 @@ TEST(SafeRepost, KilledMidUploadLeavesTheOldPage) {
   cli->Signal(SIGKILL);
   cli->Wait();
   site.Ftp().SetFaults({});
-  EXPECT_EQ(Snapshot(site).count(kPage), 1u);
+  EXPECT_EQ(Snapshot(site).count(kRepostPage), 1u);
   for (const auto& [name, bytes] : before) {
     if (name.find(kPart) == std::string::npos) {
       EXPECT_EQ(site.ReadSiteFile(site.ResultsDir() + "/" + name), bytes) << name;
@@ -166,9 +166,9 @@ TEST(SafeRepost, ServerThatRefusesRenameOver) {
   CliResult r = site.Run({"--post-anyway=yes", "post", games[0].string()});
   EXPECT_EQ(r.Status, 0) << r.Err;
   const auto commands = site.FtpCommands();
-  EXPECT_THAT(commands, Contains("DELE " + kPage));
+  EXPECT_THAT(commands, Contains("DELE " + kRepostPage));
   ExpectNoDeleteBeforeReplacement(commands);
-  EXPECT_THAT(site.ResultFiles(), IsSupersetOf({kPage, kBase + ".pdf", kBase + ".pbn"}));
+  EXPECT_THAT(site.ResultFiles(), IsSupersetOf({kRepostPage, kRepostBase + ".pdf", kRepostBase + ".pbn"}));
   EXPECT_THAT(site.PartFiles(), ::testing::IsEmpty());
 }
 
@@ -214,6 +214,6 @@ TEST(SafeRepost, VsftpdRenamesOverAndSweepsLeftovers) {
   std::filesystem::remove(live);
   EXPECT_THAT(site.LogText(), HasSubstr("Removed unfinished upload=["));
   ExpectNoDeleteBeforeReplacement(site.FtpCommands());
-  EXPECT_THAT(site.FtpCommands(), Contains("RNTO " + kPage));
-  EXPECT_THAT(site.ResultFiles(), IsSupersetOf({kPage, kBase + ".pdf", kBase + ".pbn"}));
+  EXPECT_THAT(site.FtpCommands(), Contains("RNTO " + kRepostPage));
+  EXPECT_THAT(site.ResultFiles(), IsSupersetOf({kRepostPage, kRepostBase + ".pdf", kRepostBase + ".pbn"}));
 }

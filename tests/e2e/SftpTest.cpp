@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char* kFirst = "2026-11-30";
 constexpr const char* kLast = "2026-12-02";
-const std::vector<std::string> kPages{"20261130ena.htm", "20261201enlma.htm", "20261202a750a.htm"};
+const std::vector<std::string> kSftpPages{"20261130ena.htm", "20261201enlma.htm", "20261202a750a.htm"};
 
 std::string Base(const std::string& page) { return page.substr(0, page.rfind('.')); }
 
@@ -48,26 +48,26 @@ TEST(Sftp, ThreeFilesIntoYearAndMonthFoldersThenIndex) {
 
   const std::vector<std::string> folders{"2026/11/", "2026/12/", "2026/12/"};
   std::vector<std::string> expected;
-  for (size_t i = 0; i < kPages.size(); ++i) {
-    const std::string base = folders[i] + Base(kPages[i]);
+  for (size_t i = 0; i < kSftpPages.size(); ++i) {
+    const std::string base = folders[i] + Base(kSftpPages[i]);
     expected.insert(expected.end(), {base + ".htm", base + ".pdf", base + ".pbn"});
   }
   EXPECT_THAT(site.ResultFiles(), IsSupersetOf(expected));
   EXPECT_TRUE(site.PartFiles().empty());
-  for (size_t i = 0; i < kPages.size(); ++i)
-    EXPECT_THAT(site.ReadWebFile("index.htm"), HasSubstr(folders[i] + kPages[i]));
+  for (size_t i = 0; i < kSftpPages.size(); ++i)
+    EXPECT_THAT(site.ReadWebFile("index.htm"), HasSubstr(folders[i] + kSftpPages[i]));
 
   // What the server saw: the folders made, each file stored under a temporary name and renamed.
   const std::vector<std::string> log = site.FtpCommands();
   EXPECT_THAT(log, IsSupersetOf({"AUTH club", "PASSWORD club ok", "MKDIR /results/2026", "MKDIR /results/2026/11",
                                  "MKDIR /results/2026/12"}));
-  const std::string page = "/results/2026/12/" + kPages[1];
+  const std::string page = "/results/2026/12/" + kSftpPages[1];
   const long stored = IndexOf(log, "OPEN-WRITE " + page + ".tabulonix-part");
   const long renamed = IndexOf(log, "RENAME " + page + ".tabulonix-part " + page);
   EXPECT_GE(stored, 0);
   EXPECT_GT(renamed, stored);
   EXPECT_FALSE(HasPrefix(log, "REMOVE "));
-  EXPECT_THAT(site.LogText(), HasSubstr("Verified upload=[/results/2026/12/" + kPages[1]));
+  EXPECT_THAT(site.LogText(), HasSubstr("Verified upload=[/results/2026/12/" + kSftpPages[1]));
 
   // Index Website walks the server's tree over SFTP and publishes the index again.
   std::filesystem::remove(site.Site() / "index.htm");
@@ -75,8 +75,8 @@ TEST(Sftp, ThreeFilesIntoYearAndMonthFoldersThenIndex) {
   EXPECT_EQ(index.Status, 0) << index.Err;
   CliResult publish = site.Run({"publish-index"});
   EXPECT_EQ(publish.Status, 0) << publish.Err;
-  for (size_t i = 0; i < kPages.size(); ++i)
-    EXPECT_THAT(site.ReadWebFile("index.htm"), HasSubstr(folders[i] + kPages[i]));
+  for (size_t i = 0; i < kSftpPages.size(); ++i)
+    EXPECT_THAT(site.ReadWebFile("index.htm"), HasSubstr(folders[i] + kSftpPages[i]));
 }
 
 // A repost replaces each live file only once its replacement is stored: the live page is moved
@@ -85,7 +85,7 @@ TEST(Sftp, RepostNeverRemovesTheLivePageBeforeItsReplacementIsStored) {
   ClubSite site({.ftp = FtpKind::Sftp});
   const auto games = site.AddGames("2026-12-01", "2026-12-01");
   ASSERT_EQ(site.Run({"post"}).Status, 0);
-  const std::string page = "/results/" + kPages[1];
+  const std::string page = "/results/" + kSftpPages[1];
 
   site.Sftp().ClearLog();
   CliResult again = site.Run({"--post-anyway=yes", "post", games[0].string()});
@@ -101,7 +101,7 @@ TEST(Sftp, RepostNeverRemovesTheLivePageBeforeItsReplacementIsStored) {
   EXPECT_GT(in, aside);
   EXPECT_GT(removed, in);
   EXPECT_EQ(IndexOf(log, "REMOVE " + page), -1);
-  EXPECT_FALSE(site.ReadSiteFile("results/" + kPages[1]).empty());
+  EXPECT_FALSE(site.ReadSiteFile("results/" + kSftpPages[1]).empty());
   EXPECT_TRUE(site.PartFiles().empty());
   for (const std::string& f : site.ResultFiles()) EXPECT_THAT(f, Not(HasSubstr("tabulonix-old")));
   EXPECT_EQ(site.History().GetCount(), 1u);
@@ -199,13 +199,13 @@ TEST(Sftp, RefusedHostKeyStopsThePostingOnce) {
 TEST(Sftp, ServerFaults) {
   {
     SCOPED_TRACE("refused write");
-    ClubSite site({.ftp = FtpKind::Sftp, .sftpFaults = {.refuse = {"OPEN-WRITE " + kPages[1] + "*"}}});
+    ClubSite site({.ftp = FtpKind::Sftp, .sftpFaults = {.refuse = {"OPEN-WRITE " + kSftpPages[1] + "*"}}});
     site.AddGames(kFirst, kLast);
     CliResult r = site.Run({"post"});
     EXPECT_EQ(r.Status, 1) << r.Err;
     EXPECT_THAT(r.Err, HasSubstr("Post Games: 2 out of 3 score files succeeded (1 failed). Indexing succeeded."));
-    EXPECT_THAT(site.HistoryPages(), testing::UnorderedElementsAre(kPages[0], kPages[2]));
-    EXPECT_THAT(site.ResultFiles(), Not(Contains(kPages[1])));
+    EXPECT_THAT(site.HistoryPages(), testing::UnorderedElementsAre(kSftpPages[0], kSftpPages[2]));
+    EXPECT_THAT(site.ResultFiles(), Not(Contains(kSftpPages[1])));
   }
   {
     SCOPED_TRACE("connection dropped in the middle of an upload");
@@ -214,8 +214,8 @@ TEST(Sftp, ServerFaults) {
     CliResult r = site.Run({"post"});
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(site.Sftp().Count("DROP"), 1);
-    EXPECT_THAT(site.LogText(), HasSubstr("Retry=[Upload /results/" + kPages[1]));
-    EXPECT_GT(site.ReadSiteFile("results/" + kPages[1]).size(), 300u);
+    EXPECT_THAT(site.LogText(), HasSubstr("Retry=[Upload /results/" + kSftpPages[1]));
+    EXPECT_GT(site.ReadSiteFile("results/" + kSftpPages[1]).size(), 300u);
     EXPECT_TRUE(site.PartFiles().empty());
   }
   {

@@ -9,17 +9,13 @@
 
 #include "CurlEasy.h"
 #include "Servers.h"
+#include "TestEnv.h"
 
 namespace tx::test {
 namespace {
 
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
-
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::string Bytes(size_t n) {
   std::string s(n, '\0');
@@ -54,7 +50,7 @@ TEST(FtpServer, UploadIntoNewSubfolderIsLoggedCommandByCommand) {
     auto r = c.Upload("<html>page</html>").Perform(srv.Url("/y/m/page.htm"));
     ASSERT_EQ(r.rc, CURLE_OK) << r.error;
   }
-  EXPECT_EQ(Slurp(srv.Root() / "y" / "m" / "page.htm"), "<html>page</html>");
+  EXPECT_EQ(TestEnv::ReadFile(srv.Root() / "y" / "m" / "page.htm"), "<html>page</html>");
   ASSERT_TRUE(srv.WaitIdle());
   EXPECT_THAT(srv.CommandLog(),
               ElementsAre("CONNECT", "USER club", "PASS ****", "PWD", "CWD y", "MKD y", "CWD y", "CWD m", "MKD m",
@@ -97,7 +93,7 @@ TEST(FtpServer, PassiveAndActiveTransfersBothWork) {
     }
     auto r = up.Upload(data).Perform(srv.Url("/data.bin"));
     ASSERT_EQ(r.rc, CURLE_OK) << r.error;
-    EXPECT_EQ(Slurp(srv.Root() / "data.bin"), data);
+    EXPECT_EQ(TestEnv::ReadFile(srv.Root() / "data.bin"), data);
     bool seen = false;
     for (const auto& line : srv.CommandLog()) seen |= line.rfind(row.command, 0) == 0;
     EXPECT_TRUE(seen) << "no " << row.command << " in the log";
@@ -118,7 +114,7 @@ TEST(FtpServer, RefusedStorGets550AndOtherFilesStillGoThrough) {
   srv.SetFaults({});  // switched off while running
   auto again = c.Upload("z").Perform(srv.Url("/page.htm"));
   EXPECT_EQ(again.rc, CURLE_OK) << again.error;
-  EXPECT_EQ(Slurp(srv.Root() / "page.htm"), "z");
+  EXPECT_EQ(TestEnv::ReadFile(srv.Root() / "page.htm"), "z");
 }
 
 TEST(FtpServer, RefusalMatchesCommandsWithoutArgumentOrByPattern) {

@@ -5,17 +5,13 @@
 
 #include "CurlEasy.h"
 #include "Servers.h"
+#include "TestEnv.h"
 
 namespace tx::test {
 namespace {
 
 using ::testing::Contains;
 using ::testing::IsSupersetOf;
-
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // Live processes whose command line mentions text (zombies have an empty one).
 int ProcessesMentioning(const std::string& text) {
@@ -46,7 +42,7 @@ TEST_F(Vsftpd, AnonymousLoginWithThePasswordUploadsBelowTheUploadFolder) {
     auto top = c.Set(CURLOPT_FTP_CREATE_MISSING_DIRS, 0L).Upload("x").Perform(srv.Url("/top.htm"));
     EXPECT_EQ(top.rc, CURLE_UPLOAD_FAILED);
   }
-  EXPECT_EQ(Slurp(srv.Root() / "pub" / "y" / "m" / "page.htm"), "hello");
+  EXPECT_EQ(TestEnv::ReadFile(srv.Root() / "pub" / "y" / "m" / "page.htm"), "hello");
   EXPECT_THAT(srv.CommandLog(),
               IsSupersetOf({"CONNECT", "USER ftp", "PASS ****", "CWD pub", "MKD y", "STOR page.htm", "STOR top.htm"}));
 
@@ -65,7 +61,7 @@ TEST_F(Vsftpd, FilesPutThereBeforeTheStartCanBeReplacedAndDeleted) {
     CurlEasy c;
     c.Login(VsftpdServer::kUser, "secret");
     EXPECT_EQ(c.Upload("new").Perform(srv.Url("/pub/old/page.htm")).rc, CURLE_OK);
-    EXPECT_EQ(Slurp(root / "pub" / "old" / "page.htm"), "new");
+    EXPECT_EQ(TestEnv::ReadFile(root / "pub" / "old" / "page.htm"), "new");
 
     std::ofstream(root / "pub" / "old" / "later.htm") << "later";
     srv.AllowWrites();
@@ -103,7 +99,7 @@ TEST_F(Vsftpd, TlsWithTheHarnessAuthorityIsTrustedAndAnUnknownOneIsNot) {
       .Set(CURLOPT_CAINFO, srv.CaFile().c_str());
   auto r = trusted.Upload("secure").Perform(srv.Url("/pub/s.htm"));
   ASSERT_EQ(r.rc, CURLE_OK) << r.error;
-  EXPECT_EQ(Slurp(srv.Root() / "pub" / "s.htm"), "secure");
+  EXPECT_EQ(TestEnv::ReadFile(srv.Root() / "pub" / "s.htm"), "secure");
   EXPECT_THAT(srv.CommandLog(), Contains("AUTH SSL"));
 
   CurlEasy system;  // the system's authorities know nothing of ours
@@ -141,13 +137,13 @@ TEST_F(Vsftpd, RenewedCertificateHasANewFingerprintOnTheSamePort) {
     return pems.empty() ? std::string() : pems.front();
   };
   const std::string before = srv.Fingerprint();
-  EXPECT_EQ(served(), Slurp(srv.CertFile()));
+  EXPECT_EQ(served(), TestEnv::ReadFile(srv.CertFile()));
   const int port = srv.Port();
 
   srv.RenewCertificate();
   EXPECT_EQ(srv.Port(), port);
   EXPECT_NE(srv.Fingerprint(), before);
-  EXPECT_EQ(served(), Slurp(srv.CertFile()));
+  EXPECT_EQ(served(), TestEnv::ReadFile(srv.CertFile()));
   EXPECT_EQ(srv.Fingerprint().size(), 95u);  // 32 bytes as "AB:" groups
 
   CurlEasy open;  // a session left open goes with the server

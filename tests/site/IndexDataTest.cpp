@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "IndexTestSupport.h"
 #include "TestEnv.h"
 #include "platform/LocalTime.h"
 #include "records/Setup.h"
@@ -14,7 +15,7 @@ struct ScopedTz {
   ScopedTz() { ResetTimeZone(); }
   ~ScopedTz() { ResetTimeZone(); }
 };
-int64_t Local(int y, int m, int d, int h = 0) { return MakeLocalTime(y, m, d, h, 0, 0); }
+using test::Local;
 }  // namespace
 
 TEST(IndexData, MonthKeyAndChangedMonths) {

@@ -22,7 +22,7 @@ namespace tx::wxui {
 
 namespace {
 
-const std::vector<StretchPair> kStretch = {
+const std::vector<StretchPair> kConfirmStretch = {
     {CConfirmDlg::ListId, StretchFlags::StretchX | StretchFlags::StretchY},
     {wxID_OK, StretchFlags::MoveX | StretchFlags::HalfX | StretchFlags::MoveY},
     {wxID_CANCEL, StretchFlags::MoveX | StretchFlags::HalfX | StretchFlags::MoveY},
@@ -73,7 +73,7 @@ CConfirmDlg::CConfirmDlg(wxWindow* parent, CConfirmModel& model, CProfile* profi
 
   // A size the scorer left is kept; only a first opening widens the dialog to its columns.
   const bool placed = profile && !profile->GetString(PlacementKey, "WindowRect", "").empty();
-  sizeBox_ = std::make_unique<CSizeBox>(this, kStretch, profile, PlacementKey, true);
+  sizeBox_ = std::make_unique<CSizeBox>(this, kConfirmStretch, profile, PlacementKey, true);
   Fill();
   // Whole texts where there is room, and the event takes what a grown dialog adds.
   for (int c = 0; c < CConfirmModel::ColumnCount; ++c)

@@ -11,7 +11,7 @@ namespace tx::wxui {
 
 namespace {
 
-const std::vector<StretchPair> kStretch = {
+const std::vector<StretchPair> kBarStretch = {
     {IdAddress, StretchFlags::StretchX},
     {IdProgress, StretchFlags::StretchX},
     {IdStatusLine, StretchFlags::StretchX},
@@ -65,7 +65,7 @@ CTBDialogBar::CTBDialogBar(wxWindow* parent, CProfile* profile) : wxPanel(parent
   progress_ = new wxGauge(this, IdProgress, 100, r.GetPosition(), r.GetSize());
   progress_->Hide();
 
-  sizeBox_ = std::make_unique<CSizeBox>(this, kStretch, profile, DialogBarPlacementKey, false);
+  sizeBox_ = std::make_unique<CSizeBox>(this, kBarStretch, profile, DialogBarPlacementKey, false);
 }
 
 CTBDialogBar::~CTBDialogBar() = default;

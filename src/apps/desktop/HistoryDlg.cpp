@@ -21,7 +21,7 @@ namespace tx::wxui {
 namespace {
 
 constexpr uint32_t kButtonFlags = StretchFlags::MoveX | StretchFlags::HalfX | StretchFlags::MoveY;
-const std::vector<StretchPair> kStretch = {
+const std::vector<StretchPair> kHistoryStretch = {
     {CHistoryDlg::ListId, StretchFlags::StretchX | StretchFlags::StretchY},
     {CHistoryDlg::AddId, kButtonFlags},
     {CHistoryDlg::RemoveId, kButtonFlags},
@@ -86,7 +86,7 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, CHistoryModel& model, CProfile* profi
   // A saved order, restored by the size box, replaces this one.
   if (reorders) list_->SetColumnsOrder(wxArrayInt(scorerFirst.begin(), scorerFirst.end()));
   // After the columns exist, so that their saved widths apply.
-  sizeBox_ = std::make_unique<CSizeBox>(this, kStretch, profile, PlacementKey, true, std::move(ownColumns));
+  sizeBox_ = std::make_unique<CSizeBox>(this, kHistoryStretch, profile, PlacementKey, true, std::move(ownColumns));
   ShowSortMarks();
   Fill();
   // Whole texts (paths keep their width: they are shortened to fit, whole in the tooltip), and

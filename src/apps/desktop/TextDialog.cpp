@@ -13,7 +13,7 @@ namespace tx::wxui {
 
 namespace {
 // The edit box fills the dialog; the text follows the dialog's right and bottom edges.
-const std::vector<StretchPair> kStretch = {{IdTextEdit, StretchFlags::StretchX | StretchFlags::StretchY}};
+const std::vector<StretchPair> kTextStretch = {{IdTextEdit, StretchFlags::StretchX | StretchFlags::StretchY}};
 }  // namespace
 
 CTextDialog::CTextDialog(wxWindow* parent, CProfile* profile, Options options)
@@ -26,7 +26,7 @@ CTextDialog::CTextDialog(wxWindow* parent, CProfile* profile, Options options)
                          wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
   if (options.FixedFont) edit_->SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_TELETYPE).FaceName("Courier New")));
   SetProgramIcon(this);
-  sizeBox_ = std::make_unique<CSizeBox>(this, kStretch, profile, key_, true);
+  sizeBox_ = std::make_unique<CSizeBox>(this, kTextStretch, profile, key_, true);
   Bind(wxEVT_CLOSE_WINDOW, &CTextDialog::OnClose, this);
   Bind(wxEVT_BUTTON, &CTextDialog::OnEscape, this, wxID_CANCEL);
   SetEscapeId(wxID_CANCEL);

@@ -2,6 +2,11 @@
 
 #include <cctype>
 
+#include <fmt/format.h>
+
+#include "platform/AsciiText.h"
+#include "records/Setup.h"
+
 namespace tx {
 
 FtpEndpoint ParseFtpServer(const std::string& server) {
@@ -48,11 +53,8 @@ FtpEndpoint ParseFtpServer(const std::string& server) {
   return ep;
 }
 
-}  // namespace tx
+std::string TrustKey(const FtpEndpoint& ep) { return fmt::format("{}:{}", AsciiLower(ep.Host), ep.Port); }
 
-#include "records/Setup.h"
-
-namespace tx {
 FtpSettings FtpSettingsFromSetup(const CSetup& setup) {
   FtpSettings s;
   s.FtpServer = setup.FtpServer;

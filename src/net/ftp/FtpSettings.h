@@ -26,6 +26,8 @@ struct FtpEndpoint {
   bool Valid = false;
 };
 FtpEndpoint ParseFtpServer(const std::string& server);
+// The key under which the profile keeps the certificate or host key the user trusted for a server.
+std::string TrustKey(const FtpEndpoint& ep);
 
 }  // namespace tx
 

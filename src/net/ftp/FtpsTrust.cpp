@@ -12,8 +12,6 @@ namespace tx {
 
 namespace {
 constexpr const char* TrustSection = "Trusted Certificates";
-
-std::string TrustKey(const FtpEndpoint& ep) { return fmt::format("{}:{}", AsciiLower(ep.Host), ep.Port); }
 }  // namespace
 
 bool CFTPWorker::ConfigureTls() {

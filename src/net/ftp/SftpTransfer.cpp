@@ -19,8 +19,6 @@ namespace tx {
 namespace {
 constexpr const char* HostKeySection = "Trusted Host Keys";
 
-std::string TrustKey(const FtpEndpoint& ep) { return fmt::format("{}:{}", AsciiLower(ep.Host), ep.Port); }
-
 size_t AppendText(char* data, size_t size, size_t n, void* out) {
   static_cast<std::string*>(out)->append(data, size * n);
   return size * n;

@@ -9,11 +9,6 @@
 namespace dwtest {
 namespace {
 
-dw::HandRecordSet Read(const fs::path& p) {
-  std::vector<std::string> warnings;
-  return dw::ReadHandRecords(p, warnings);
-}
-
 int PdfPages(const std::string& pdf) {
   const std::regex page("/Type\\s*/Page[^s]");
   return int(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()));
@@ -24,7 +19,7 @@ const char* const kDeal = "N:AKQJ.T98.765.432 T98.765.432.AKQJ 765.432.AKQJ.T98 
 }  // namespace
 
 TEST(HandRecords, ReadsPbnWithCommentsInheritedTagsAndRepeats) {
-  const dw::HandRecordSet set = Read(Fixture("sample.pbn"));
+  const dw::HandRecordSet set = ReadRecords(Fixture("sample.pbn"));
   EXPECT_EQ(set.Event, "Club Pairs");
   EXPECT_EQ(set.Date, "2014.01.05");
   ASSERT_EQ(set.Deals.size(), 4u);  // board 4 is given twice with the same deal
@@ -96,7 +91,7 @@ TEST(HandRecords, PbnLeniencies) {
 }
 
 TEST(HandRecords, ReadsLinFiles) {
-  const dw::HandRecordSet set = Read(Fixture("sample.lin"));
+  const dw::HandRecordSet set = ReadRecords(Fixture("sample.lin"));
   ASSERT_EQ(set.Deals.size(), 2u);  // open and closed room of board 1 are one board
   EXPECT_EQ(set.Deals[0].Dealer, dw::Seat::North);
   EXPECT_EQ(set.Deals[0].Vul, dw::Vulnerability::None);
@@ -133,7 +128,7 @@ TEST(HandRecords, FilesThatCannotBeUsed) {
     EXPECT_TRUE(Contains(res.Err, r.File.string())) << res.Err;
     EXPECT_FALSE(fs::exists(dir / "o.pdf"));
   }
-  EXPECT_EQ(Read(dir / "pbn-named-oddly.xyz").Deals.size(), 1u);
+  EXPECT_EQ(ReadRecords(dir / "pbn-named-oddly.xyz").Deals.size(), 1u);
 }
 
 TEST(HandRecordPdf, OneDiagramPerBoardSeveralToAPage) {

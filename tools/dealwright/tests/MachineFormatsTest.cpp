@@ -13,11 +13,6 @@
 namespace dwtest {
 namespace {
 
-dw::HandRecordSet Read(const fs::path& p) {
-  std::vector<std::string> warnings;
-  return dw::ReadHandRecords(p, warnings);
-}
-
 // Card numbers 01..52 of the three hands the dealing machines store.
 std::string CardNumbers(const dw::Deal& d) {
   std::string s;
@@ -119,7 +114,7 @@ TEST(MachineFormats, HandMadeFilesOfEachKind) {
             "Board 05=aaaaaabffffffkkkkkklpppppp123\r\nBoard 06=aaaaaabffffffkkkkkklpppppp456\r\n");
   for (const char* name : {"a.dup", "a.bri", "a.dlm"}) {
     SCOPED_TRACE(name);
-    const dw::HandRecordSet set = Read(dir / name);
+    const dw::HandRecordSet set = ReadRecords(dir / name);
     ASSERT_EQ(set.Deals.size(), 2u);
     const int first = std::string(name) == "a.bri" ? 1 : 5;  // .bri files carry no board numbers
     for (size_t i = 0; i < 2; ++i) {
@@ -184,7 +179,7 @@ TEST(MachineFormats, SameBoardsInEveryFormatGiveTheSamePage) {
       fs::create_directories(folder);
       const fs::path file = folder / (std::string("set.") + kind);
       WriteFile(file, write(deals));
-      const dw::HandRecordSet set = Read(file);
+      const dw::HandRecordSet set = ReadRecords(file);
       ASSERT_EQ(set.Deals.size(), deals.size());
       for (size_t i = 0; i < deals.size(); ++i) {
         EXPECT_EQ(set.Deals[i].Board, deals[i].Board);

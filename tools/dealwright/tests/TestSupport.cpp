@@ -47,6 +47,11 @@ TempDir::~TempDir() {
 
 fs::path Fixture(const std::string& name) { return fs::path(DW_FIXTURES) / name; }
 
+dw::HandRecordSet ReadRecords(const fs::path& path) {
+  std::vector<std::string> warnings;
+  return dw::ReadHandRecords(path, warnings);
+}
+
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;

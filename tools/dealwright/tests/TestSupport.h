@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "HandRecords.h"
+
 namespace dwtest {
 
 namespace fs = std::filesystem;
@@ -23,6 +25,8 @@ class TempDir {
 
 fs::path Fixture(const std::string& name);
 std::string ReadFile(const fs::path& path);
+// The hand records in a file, its warnings set aside.
+dw::HandRecordSet ReadRecords(const fs::path& path);
 void WriteFile(const fs::path& path, const std::string& bytes);
 
 struct RunResult {
