@@ -48,7 +48,8 @@ struct SiteProgram {
     const CBrowserState& s = frame->View()->State();
     return "address " + frame->DialogBar()->Address() + ", browser at " + frame->View()->CurrentUrl() +
            (s.PageLoaded ? ", loaded" : ", not loaded") + (s.Downloading ? ", downloading" : "") +
-           (frame->View()->WebView()->IsBusy() ? ", busy" : "");
+           (frame->View()->WebView()->IsBusy() ? ", busy" : "") +
+           "; last failed load: " + (frame->View()->LastLoadError().empty() ? "none" : frame->View()->LastLoadError());
   }
 };
 

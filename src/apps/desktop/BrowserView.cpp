@@ -121,6 +121,7 @@ void CTabulonixView::OnLoaded(wxWebViewEvent& e) {
 void CTabulonixView::OnError(wxWebViewEvent& e) {
   // A failed or stopped load ends the download; the browser shows its own error page.
   state_.Downloading = false;
+  lastLoadError_ = Utf8(e.GetURL()) + ": " + Utf8(e.GetString());
   UpdateHistoryFlags();
   e.Skip();
 }

@@ -38,6 +38,8 @@ class CTabulonixView : public wxPanel {
   const CBrowserState& State() const { return state_; }
   bool IsEnabled(BrowserCommand command) const { return state_.IsEnabled(command); }
   std::string CurrentUrl() const;
+  // The last load that failed or was stopped: its address and the browser's reason.
+  const std::string& LastLoadError() const { return lastLoadError_; }
   wxWebView* WebView() const { return web_; }
   // Links of the program's own pages ("tabulonix:..."): not loaded, given to this instead.
   std::function<void(const std::string& link)> OnProgramLink;
@@ -55,6 +57,7 @@ class CTabulonixView : public wxPanel {
   wxWebView* web_ = nullptr;
   CProfile* profile_;
   CBrowserState state_;
+  std::string lastLoadError_;
   CTextDialog* source_ = nullptr;
   std::function<void(const std::string&)> onAddress_;
   std::function<void()> onStateChanged_;
