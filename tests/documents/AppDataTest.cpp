@@ -332,7 +332,7 @@ TEST_F(AppDataTest, ConcurrentSavesLoseNoRecord) {
       }
     });
   for (auto& t : threads) t.join();
-  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(failed, 0) << env_.LogText();
   AppData after;
   LoadAppData(env_.Svc, after);
   EXPECT_EQ(after.History.GetCount(), size_t(Copies * Rounds));
@@ -460,6 +460,30 @@ TEST_F(AppDataTest, LeftoversOfAKilledSaveAreRemovedAtStart) {
   EXPECT_THAT(left[0], HasSubstr(".ProgramData.bin."));  // the running writer's
   EXPECT_THAT(env_.LogLines(), Contains("Removed 2 unfinished temporary file(s) of an earlier run"));
   running.Abandon();
+}
+
+// A save closes its temporary file a moment before renaming it over the history. A copy that
+// starts in that moment must not take the file for a leftover: it removes leftovers only when no
+// save holds the lock.
+TEST_F(AppDataTest, ASavesTemporaryFileIsNoLeftoverWhileTheSaveHoldsTheLock) {
+  data_.History.Add(Posted("a"));
+  ASSERT_TRUE(SaveData(env_.Svc, data_));
+  const auto wait = DataLockWait();
+  SetDataLockWait(std::chrono::milliseconds(300));
+  env_.WriteFile("common/Kestrova/Tabulonix/.ProgramData.bin.s4v1ng00.tmp", "closed, about to be renamed");
+  {
+    CFileLock saving;
+    ASSERT_EQ(saving.Lock(ProgramFolder() / ".ProgramData.lock", CFileLock::Mode::Exclusive, false), 0u);
+    AppData starting;
+    LoadAppData(env_.Svc, starting);
+    EXPECT_THAT(Leftovers(ProgramFolder()), Contains(".ProgramData.bin.s4v1ng00.tmp"));
+  }
+  // Once nobody saves, the same file is a leftover.
+  AppData later;
+  LoadAppData(env_.Svc, later);
+  SetDataLockWait(wait);
+  EXPECT_THAT(Leftovers(ProgramFolder()), ::testing::IsEmpty());
+  EXPECT_EQ(later.History.GetCount(), 1u);
 }
 
 TEST_F(AppDataTest, UnreadableFileIsReportedAsOpenFailure) {
