@@ -347,14 +347,10 @@ void LoadAppData(Services& services, AppData& data) {
   uint32_t error = 0;
   const fs::path path = GetAppDataPath(false, error);
   std::error_code ec;
-  if (path.empty()) {
-    services.Log.Write("No app data file found\n");
-    return;
-  }
   // A save by another copy takes a fraction of a second: wait for it rather than read the file
   // it is replacing. Saves replace the file whole, so a read without the lock is still sound.
   CFileLock lock;
-  if (LockData(services, lock, path, CFileLock::Mode::Shared) == 0) {
+  if (!path.empty() && LockData(services, lock, path, CFileLock::Mode::Shared) == 0) {
     // What a copy of the program killed during a save left behind. Saves hold the lock
     // exclusively, so none is under way now: a save's temporary file, closed for a moment
     // before its rename, is not taken for a leftover.
@@ -362,7 +358,7 @@ void LoadAppData(Services& services, AppData& data) {
                   CReplacementFile::RemoveAbandoned(path.parent_path(), AppDataBackupName);
     if (removed > 0) services.Log.Printf("Removed %d unfinished temporary file(s) of an earlier run\n", removed);
   }
-  if (!fs::exists(fs::symlink_status(path, ec))) {
+  if (path.empty() || !fs::exists(fs::symlink_status(path, ec))) {
     services.Log.Write("No app data file found\n");
     return;
   }

@@ -44,7 +44,9 @@ class CReplacementFile {
   uint32_t BackupError() const { return backupError_; }
 
   // The temporary files of replacements that never finished (the program was killed) in folder
-  // for files named base: those no running writer holds are removed. Returns how many.
+  // for files named base: those no running writer holds are removed. Returns how many. On
+  // Windows a writer's file is closed a moment before its rename, so callers hold the lock
+  // their writers save under.
   static int RemoveAbandoned(const std::filesystem::path& folder, const std::string& base);
 
  private:

@@ -225,7 +225,8 @@ int CReplacementFile::RemoveAbandoned(const fs::path& folder, const std::string&
     if (name.size() != head.size() + 8 + 4 || name.compare(0, head.size(), head) != 0 ||
         name.compare(name.size() - 4, 4, ".tmp") != 0)
       continue;
-    // A running writer keeps its file open without delete sharing: the delete fails then.
+    // A running writer keeps its file open without delete sharing until just before its rename:
+    // the delete fails then (the caller's lock covers the rest).
     if (::DeleteFileW(it->path().c_str())) ++removed;
   }
   return removed;

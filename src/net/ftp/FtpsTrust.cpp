@@ -1,9 +1,6 @@
 // TLS for "ftps://" servers: the certificate check and the fingerprints the user trusted.
-#include <fmt/format.h>
-
 #include "log/Logfile.h"
 #include "net/ftp/FTPWorker.h"
-#include "platform/AsciiText.h"
 #include "platform/Profile.h"
 #include "status/Services.h"
 #include "status/Ui.h"

@@ -5,11 +5,8 @@
 
 #include <algorithm>
 
-#include <fmt/format.h>
-
 #include "log/Logfile.h"
 #include "net/ftp/FTPWorker.h"
-#include "platform/AsciiText.h"
 #include "platform/Profile.h"
 #include "status/Services.h"
 #include "status/Ui.h"
